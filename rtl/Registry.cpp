@@ -1,0 +1,101 @@
+#include "rtl/Registry.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+
+namespace rtl {
+namespace {
+
+// Messages of this build of the library, in Windows-1252.
+constexpr const char* kInvalidType = "Type de donn\xE9"
+                                     "es incorrect pour '%s'";
+constexpr const char* kGetDataFailed = "Echec \xE0 l'obtention des donn\xE9"
+                                       "es pour '%s'";
+
+constexpr std::uint32_t kReadAccess[] = {
+    winapi::kKeyRead,
+    winapi::kReadControl | winapi::kKeyEnumerateSubKeys | winapi::kKeyQueryValue,
+    winapi::kKeyQueryValue,
+};
+
+// Paths are relative to the root; a leading backslash says so explicitly.
+const char* RelativePath(const std::string& path) {
+  return (!path.empty() && path[0] == '\\') ? path.c_str() + 1 : path.c_str();
+}
+
+}  // namespace
+
+RegKey& RegKey::operator=(RegKey&& other) noexcept {
+  if (this != &other) {
+    Close();
+    key_ = other.Release();
+  }
+  return *this;
+}
+
+winapi::RegKey RegKey::Release() {
+  winapi::RegKey key = key_;
+  key_ = nullptr;
+  return key;
+}
+
+void RegKey::Close() {
+  if (key_ != nullptr) winapi::Current().RegCloseKey(Release());
+}
+
+void TRegistry::SetRootKey(winapi::RegKey root) {
+  CloseKey();
+  root_ = root;
+}
+
+RegKey TRegistry::Open(const std::string& path, std::uint32_t access) const {
+  winapi::RegKey key = nullptr;
+  if (winapi::Current().RegOpenKeyExA(root_, RelativePath(path), 0, access, &key) !=
+      winapi::kErrorSuccess) {
+    return RegKey();
+  }
+  return RegKey(key);
+}
+
+bool TRegistry::OpenKeyReadOnly(const std::string& path) {
+  for (const std::uint32_t access : kReadAccess) {
+    RegKey key = Open(path, access);
+    if (key.Valid()) {
+      current_ = std::move(key);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TRegistry::KeyExists(const std::string& path) {
+  return Open(path, kReadAccess[1]).Valid();
+}
+
+std::string TRegistry::ReadString(const std::string& name) {
+  winapi::Api& api = winapi::Current();
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  if (api.RegQueryValueExA(current_.Get(), name.c_str(), &type, nullptr, &size) !=
+          winapi::kErrorSuccess ||
+      size == 0) {
+    return std::string();
+  }
+  std::vector<std::uint8_t> data(size);
+  if (api.RegQueryValueExA(current_.Get(), name.c_str(), &type, data.data(), &size) !=
+      winapi::kErrorSuccess) {
+    throw ERegistryException(FormatMessage1(kGetDataFailed, name));
+  }
+  if (type != winapi::kRegSz && type != winapi::kRegExpandSz) {
+    throw ERegistryException(FormatMessage1(kInvalidType, name));
+  }
+  // The second call may report fewer bytes than the first; never read past either.
+  const auto end = data.begin() + std::min<std::size_t>(size, data.size());
+  return std::string(data.begin(), std::find(data.begin(), end, std::uint8_t{0}));
+}
+
+void TRegistry::CloseKey() { current_.Close(); }
+
+}  // namespace rtl

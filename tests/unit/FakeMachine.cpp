@@ -1,0 +1,170 @@
+#include "tests/unit/FakeMachine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "UOSInfo/UOSInfo.h"
+
+namespace fake {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = rtl::UpCase(c);
+  return text;
+}
+
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorInvalidHandle = 6;
+constexpr long kErrorMoreData = 234;
+
+// Tokens that stand for the module, the function and the process.
+winapi::Handle Token(std::uintptr_t value) { return reinterpret_cast<winapi::Handle>(value); }
+const winapi::ModuleHandle kKernel32 = Token(0x7000);
+const winapi::ProcAddress kIsWow64Process = Token(0x7001);
+const winapi::ProcessHandle kCurrentProcess = Token(~std::uintptr_t{0});
+
+void CopyCsd(char (&to)[128], const std::string& csd) {
+  std::memset(to, 0, sizeof to);
+  std::memcpy(to, csd.data(), std::min(csd.size(), sizeof to));
+}
+
+}  // namespace
+
+Machine Machine::Nt(int major, int minor, int build, const std::string& csd) {
+  Machine m;
+  winapi::OsVersionInfo info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  info.dwMajorVersion = static_cast<std::uint32_t>(major);
+  info.dwMinorVersion = static_cast<std::uint32_t>(minor);
+  info.dwBuildNumber = static_cast<std::uint32_t>(build);
+  info.dwPlatformId = 2;
+  CopyCsd(info.szCSDVersion, csd);
+  m.basic = info;
+  return m;
+}
+
+Machine Machine::Win9x(int minor, std::uint32_t build, const std::string& csd) {
+  Machine m = Nt(4, minor, 0, csd);
+  m.basic->dwBuildNumber = build;
+  m.basic->dwPlatformId = 1;
+  return m;
+}
+
+Machine& Machine::WithEx(int spMajor, int spMinor, int suiteMask, int productType) {
+  winapi::OsVersionInfoEx ex{};
+  if (basic) std::memcpy(&ex, &*basic, sizeof *basic);
+  ex.dwOSVersionInfoSize = sizeof ex;
+  ex.wServicePackMajor = static_cast<std::uint16_t>(spMajor);
+  ex.wServicePackMinor = static_cast<std::uint16_t>(spMinor);
+  ex.wSuiteMask = static_cast<std::uint16_t>(suiteMask);
+  ex.wProductType = static_cast<std::uint8_t>(productType);
+  extended = ex;
+  return *this;
+}
+
+Machine& Machine::WithProductType(std::uint32_t type, const std::string& data) {
+  hklm[Upper(kProductOptions)].values["PRODUCTTYPE"] = RegValue{type, data, false};
+  return *this;
+}
+
+Machine& Machine::WithKey(const std::string& path) {
+  hklm[Upper(path)];
+  return *this;
+}
+
+int Machine::GetVersionExA(winapi::OsVersionInfo* info) {
+  if (!basic || info->dwOSVersionInfoSize != sizeof *info) return 0;
+  std::memcpy(info, &*basic, sizeof *info);
+  return 1;
+}
+
+int Machine::GetVersionExA(winapi::OsVersionInfoEx* info) {
+  if (!extended || info->dwOSVersionInfoSize != sizeof *info) return 0;
+  std::memcpy(info, &*extended, sizeof *info);
+  return 1;
+}
+
+int Machine::GetSystemMetrics(int index) {
+  ++metricQueries;
+  if (index == winapi::kSmTabletPc) return tabletMetric;
+  if (index == winapi::kSmMediaCenter) return mediaCenterMetric;
+  return 0;
+}
+
+winapi::ModuleHandle Machine::GetModuleHandleA(const char* name) {
+  return Upper(name) == "KERNEL32" ? kKernel32 : nullptr;
+}
+
+winapi::ProcAddress Machine::GetProcAddress(winapi::ModuleHandle module, const char* name) {
+  if (module != kKernel32 || wow64 == Wow64::Absent) return nullptr;
+  return std::strcmp(name, "IsWow64Process") == 0 ? kIsWow64Process : nullptr;
+}
+
+winapi::ProcessHandle Machine::GetCurrentProcess() { return kCurrentProcess; }
+
+int Machine::CallIsWow64Process(winapi::ProcAddress function, winapi::ProcessHandle process,
+                                std::int32_t* result) {
+  if (function != kIsWow64Process || process != kCurrentProcess || wow64 == Wow64::Failing) {
+    return 0;
+  }
+  *result = wow64 == Wow64::Yes ? 1 : 0;
+  return 1;
+}
+
+long Machine::RegOpenKeyExA(winapi::RegKey parent, const char* subKey, std::uint32_t,
+                            std::uint32_t access, winapi::RegKey* result) {
+  accessAsked.push_back(access);
+  *result = nullptr;
+  if (parent != winapi::HKeyLocalMachine()) return kErrorFileNotFound;
+  const std::string path = Upper(subKey);
+  const auto key = hklm.find(path);
+  if (key == hklm.end()) return kErrorFileNotFound;
+  if ((access & ~key->second.granted) != 0) return kErrorAccessDenied;
+  *result = Token(nextHandle_++);
+  handles_[*result] = path;
+  keysOpened.push_back(path);
+  ++openKeys;
+  return winapi::kErrorSuccess;
+}
+
+long Machine::RegQueryValueExA(winapi::RegKey key, const char* valueName, std::uint32_t* type,
+                               std::uint8_t* data, std::uint32_t* dataSize) {
+  const auto handle = handles_.find(key);
+  if (handle == handles_.end()) return kErrorInvalidHandle;
+  const auto& values = hklm[handle->second].values;
+  const auto value = values.find(Upper(valueName));
+  if (value == values.end()) return kErrorFileNotFound;
+  const RegValue& v = value->second;
+  if (type != nullptr) *type = v.type;
+  const auto size = static_cast<std::uint32_t>(v.data.size());
+  if (data != nullptr) {
+    if (v.failDataRead) return kErrorAccessDenied;
+    if (*dataSize < size) {
+      *dataSize = size;
+      return kErrorMoreData;
+    }
+    std::memcpy(data, v.data.data(), size);
+  }
+  *dataSize = size;
+  return winapi::kErrorSuccess;
+}
+
+long Machine::RegCloseKey(winapi::RegKey key) {
+  if (handles_.erase(key) == 0) return kErrorInvalidHandle;
+  --openKeys;
+  return winapi::kErrorSuccess;
+}
+
+Boot::Boot(Machine& machine) : scope_(machine) {
+  // A fresh process: every value at its failure value before start-up.
+  Win32HaveExInfo = false;
+  Win32ServicePackMajor = 0;
+  Win32ServicePackMinor = 0;
+  Win32SuiteMask = 0;
+  Win32ProductType = 0;
+  rtl::ReadBaseVersionInfo();
+  ReadExtendedVersionInfo();
+}
+
+}  // namespace fake

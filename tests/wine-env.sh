@@ -1,0 +1,6 @@
+# Sourced: the Wine settings every test run shares. WINEPREFIX is set by the caller.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver

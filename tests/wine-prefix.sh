@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# wine-prefix.sh up|down PREFIX [REG-FILE]: make the prefix when missing (no
+# prompts), import the settings, and keep one wineserver warm for the run.
+set -eu
+here=$(dirname "$(readlink -f "$0")")
+action=$1
+export WINEPREFIX=$2
+. "$here/wine-env.sh"
+case "$action" in
+  up)
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      mkdir -p "$WINEPREFIX"
+      "$WINE" wineboot -i >/dev/null 2>&1
+      "$WINESERVER" -w
+    fi
+    # Started servers must not hold the caller's output open.
+    # A server already running for the prefix may be on its way out: replace it.
+    if ! "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
+      "$WINESERVER" -k 2>/dev/null || true
+      "$WINESERVER" -w
+      "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    fi
+    # Drive Z: is the Unix root in every new prefix.
+    if [ $# -ge 3 ]; then "$WINE" regedit /S "Z:$(readlink -f "$3")" </dev/null >/dev/null 2>&1; fi
+    ;;
+  down)
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w
+    ;;
+  *)
+    echo "usage: $0 up|down PREFIX [REG-FILE]" >&2
+    exit 2
+    ;;
+esac
