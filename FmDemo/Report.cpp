@@ -2,12 +2,16 @@
 
 const char* const BoolNames[2] = {"False", "True"};
 const char* const ProductNames[10] = {
-    "osUnknown", "osWin95",         "osWin98", "osWinMe", "osWinNT4",
+    "osUnknown", "osWin95", "osWin98",         "osWinMe", "osWinNT4",
     "osWin2000", "osWinXP", "osWinServer2003", "osVista", "osSeven",
 };
 const char* const ProductTypeNames[6] = {
-    "ptNA",       "ptUnknown",           "ptNTWorkstation",
-    "ptNTServer", "ptNTDomainController", "ptNTAdvancedServer",
+    "ptNA",
+    "ptUnknown",
+    "ptNTWorkstation",
+    "ptNTServer",
+    "ptNTDomainController",
+    "ptNTAdvancedServer",
 };
 
 void TOSReportWriter::AddBlankLine() { ReportLines().Add(std::string()); }

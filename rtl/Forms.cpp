@@ -135,6 +135,10 @@ TForm::TForm(const TFormSpec& spec) : dpi_(ScreenDpi()), font_(CreateScaledFont(
                                          height, nullptr, nullptr, Application().Instance(), this));
   if (!window_.Get()) throw std::runtime_error("cannot create the window");
   SendMessageA(window_.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+  // The application's icon, in the title bar and on the taskbar.
+  SendMessageA(window_.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application().Icon()));
+  SendMessageA(window_.Get(), WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(Application().SmallIcon()));
 }
 
 TForm::~TForm() {
@@ -195,12 +199,12 @@ std::intptr_t TForm::Dispatch(HWnd window, unsigned message, std::uintptr_t wPar
 
 TApplication::TApplication(HInstance instance) : instance_(instance) {
   current = this;
-  icon_ = IconHandle(static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXICON),
-                                                   GetSystemMetrics(SM_CYICON), 0)));
-  smallIcon_ = IconHandle(static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), 0)));
+  icon_ = IconHandle(
+      static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_ = IconHandle(
+      static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), 0)));
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &FormWindowProc::Proc;

@@ -105,9 +105,9 @@ class TMemo final : public TStrings {
 // What a form stores and applies when it is created.
 struct TFormSpec {
   const char* caption;
-  int width;         // outer size at 96 pixels per inch
+  int width;  // outer size at 96 pixels per inch
   int height;
-  int clientWidth;   // client size at 96 pixels per inch
+  int clientWidth;  // client size at 96 pixels per inch
   int clientHeight;
   TFontSpec font;
 };

@@ -9,10 +9,12 @@ namespace rtl {
 namespace {
 
 // Messages of this build of the library, in Windows-1252.
-constexpr const char* kInvalidType = "Type de donn\xE9"
-                                     "es incorrect pour '%s'";
-constexpr const char* kGetDataFailed = "Echec \xE0 l'obtention des donn\xE9"
-                                       "es pour '%s'";
+constexpr const char* kInvalidType =
+    "Type de donn\xE9"
+    "es incorrect pour '%s'";
+constexpr const char* kGetDataFailed =
+    "Echec \xE0 l'obtention des donn\xE9"
+    "es pour '%s'";
 
 constexpr std::uint32_t kReadAccess[] = {
     winapi::kKeyRead,
@@ -70,9 +72,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& path) {
   return false;
 }
 
-bool TRegistry::KeyExists(const std::string& path) {
-  return Open(path, kReadAccess[1]).Valid();
-}
+bool TRegistry::KeyExists(const std::string& path) { return Open(path, kReadAccess[1]).Valid(); }
 
 std::string TRegistry::ReadString(const std::string& name) {
   winapi::Api& api = winapi::Current();

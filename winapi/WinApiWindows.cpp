@@ -49,16 +49,15 @@ class RealApi final : public Api {
     return ok;
   }
 
-  long RegOpenKeyExA(RegKey parent, const char* subKey, std::uint32_t options,
-                     std::uint32_t access, RegKey* result) override {
+  long RegOpenKeyExA(RegKey parent, const char* subKey, std::uint32_t options, std::uint32_t access,
+                     RegKey* result) override {
     HKEY key = nullptr;
-    const LONG status =
-        ::RegOpenKeyExA(static_cast<HKEY>(parent), subKey, options, access, &key);
+    const LONG status = ::RegOpenKeyExA(static_cast<HKEY>(parent), subKey, options, access, &key);
     *result = key;
     return status;
   }
-  long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type,
-                        std::uint8_t* data, std::uint32_t* dataSize) override {
+  long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, std::uint8_t* data,
+                        std::uint32_t* dataSize) override {
     return ::RegQueryValueExA(static_cast<HKEY>(key), valueName, nullptr,
                               reinterpret_cast<DWORD*>(type), data,
                               reinterpret_cast<DWORD*>(dataSize));

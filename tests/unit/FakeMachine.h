@@ -13,8 +13,8 @@ namespace fake {
 
 struct RegValue {
   std::uint32_t type = winapi::kRegSz;
-  std::string data;              // raw bytes, NULs included
-  bool failDataRead = false;     // the size reads, the data then does not
+  std::string data;           // raw bytes, NULs included
+  bool failDataRead = false;  // the size reads, the data then does not
 };
 
 struct RegKeyData {

@@ -59,12 +59,17 @@ const Case kCases[] = {
     {"98 letter after text", Machine::Win9x(10, 2222, "xA"), osWin98, ptNA, "", ""},
     {"Me", Machine::Win9x(90, 3000, " A"), osWinMe, ptNA, "", ""},
     {"9x 4.3", Machine::Win9x(3, 1, "A"), osUnknown, ptNA, "", ""},
-    {"9x 5.0", [] { Machine m = Machine::Win9x(0, 1, "");  m.basic->dwMajorVersion = 5; return m; }(),
+    {"9x 5.0",
+     [] {
+       Machine m = Machine::Win9x(0, 1, "");
+       m.basic->dwMajorVersion = 5;
+       return m;
+     }(),
      osUnknown, ptNA, "", ""},
     {"NT 3.51", Machine::Nt(3, 51, 1057, "Service Pack 5").WithEx(5, 0, 0, 1), osUnknown,
      ptNTWorkstation, "Service Pack 5", ""},
-    {"NT4 workstation", Machine::Nt(4, 0, 1381, "").WithEx(0, 0, 0, 1), osWinNT4,
-     ptNTWorkstation, "", "Workstation 4.0"},
+    {"NT4 workstation", Machine::Nt(4, 0, 1381, "").WithEx(0, 0, 0, 1), osWinNT4, ptNTWorkstation,
+     "", "Workstation 4.0"},
     {"NT4 server", Machine::Nt(4, 0, 1381, "").WithEx(0, 0, 0, 3), osWinNT4, ptNTServer, "",
      "Server 4.0"},
     {"NT4 enterprise", Machine::Nt(4, 0, 1381, "").WithEx(0, 0, 0x0002, 3), osWinNT4, ptNTServer,
@@ -75,33 +80,31 @@ const Case kCases[] = {
      "service pack 6", "Workstation 4.0"},
     {"NT4 SP6a already", Nt4Sp6("Service Pack 6a", true), osWinNT4, ptNTWorkstation,
      "Service Pack 6a", "Workstation 4.0"},
-    {"2000 SP6 text is not NT4", Machine::Nt(5, 0, 2195, "Service Pack 6").WithEx(6, 0, 0, 1)
-                                     .WithKey(fake::kHotfix),
-     osWin2000, ptNTWorkstation, "Service Pack 6", "Professional"},
-    {"2000 professional", Machine::Nt(5, 0, 2195, "Service Pack 4").WithEx(4, 0, 0, 1),
-     osWin2000, ptNTWorkstation, "Service Pack 4", "Professional"},
-    {"2000 DC", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0, 2), osWin2000, ptNTDomainController,
-     "", "Standard Edition"},
+    {"2000 SP6 text is not NT4",
+     Machine::Nt(5, 0, 2195, "Service Pack 6").WithEx(6, 0, 0, 1).WithKey(fake::kHotfix), osWin2000,
+     ptNTWorkstation, "Service Pack 6", "Professional"},
+    {"2000 professional", Machine::Nt(5, 0, 2195, "Service Pack 4").WithEx(4, 0, 0, 1), osWin2000,
+     ptNTWorkstation, "Service Pack 4", "Professional"},
+    {"2000 DC", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0, 2), osWin2000, ptNTDomainController, "",
+     "Standard Edition"},
     {"2000 advanced", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0x0002, 3), osWin2000, ptNTServer,
      "", "Advanced Server"},
-    {"2000 datacenter", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0x0082, 3), osWin2000,
-     ptNTServer, "", "Datacenter Server"},
+    {"2000 datacenter", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0x0082, 3), osWin2000, ptNTServer,
+     "", "Datacenter Server"},
     {"2000 type 0", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0, 0), osWin2000, ptUnknown, "",
      "Professional"},
-    {"2000 type 4", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0x0002, 4), osWin2000, ptUnknown,
-     "", "Professional"},
+    {"2000 type 4", Machine::Nt(5, 0, 2195, "").WithEx(0, 0, 0x0002, 4), osWin2000, ptUnknown, "",
+     "Professional"},
     {"XP professional", Xp(0x0100, 0, 0), osWinXP, ptNTWorkstation, "", "Professional"},
     {"XP home", Xp(0x0200, 0, 0), osWinXP, ptNTWorkstation, "", "Home Edition"},
     {"XP media center first", Xp(0x0200, 1, 1), osWinXP, ptNTWorkstation, "",
      "Media Center Edition"},
-    {"XP tablet before home", Xp(0x0200, 1, 0), osWinXP, ptNTWorkstation, "",
-     "Tablet PC Edition"},
-    {"XP server type", Machine::Nt(5, 1, 2600, "").WithEx(0, 0, 0, 3), osWinXP, ptNTServer, "",
-     ""},
+    {"XP tablet before home", Xp(0x0200, 1, 0), osWinXP, ptNTWorkstation, "", "Tablet PC Edition"},
+    {"XP server type", Machine::Nt(5, 1, 2600, "").WithEx(0, 0, 0, 3), osWinXP, ptNTServer, "", ""},
     {"2003 workstation", Machine::Nt(5, 2, 3790, "").WithEx(0, 0, 0, 1), osWinServer2003,
      ptNTWorkstation, "", ""},
-    {"2003 standard", Machine::Nt(5, 2, 3790, "").WithEx(0, 0, 0, 3), osWinServer2003,
-     ptNTServer, "", "Standard Edition"},
+    {"2003 standard", Machine::Nt(5, 2, 3790, "").WithEx(0, 0, 0, 3), osWinServer2003, ptNTServer,
+     "", "Standard Edition"},
     {"2003 datacenter over web", Machine::Nt(5, 2, 3790, "").WithEx(0, 0, 0x0480, 3),
      osWinServer2003, ptNTServer, "", "DataCenter Edition"},
     {"2003 enterprise over web", Machine::Nt(5, 2, 3790, "").WithEx(0, 0, 0x0402, 3),
@@ -127,8 +130,8 @@ const Case kCases[] = {
      "", "Server 4.0"},
     {"NT4 ServerNT", NtNoEx(4, 0, kSz, "SERVERNT"), osWinNT4, ptNTAdvancedServer, "",
      "Advanced Server 4.0"},
-    {"NT4 WinNt mixed", NtNoEx(4, 0, winapi::kRegExpandSz, "WinNt"), osWinNT4, ptNTWorkstation,
-     "", "WorkStation 4.0"},
+    {"NT4 WinNt mixed", NtNoEx(4, 0, winapi::kRegExpandSz, "WinNt"), osWinNT4, ptNTWorkstation, "",
+     "WorkStation 4.0"},
     {"NT 3.51 WinNT", NtNoEx(3, 51, kSz, "WINNT"), osUnknown, ptNTWorkstation, "",
      "WorkStation 3.51"},
     {"NT4 WINNT and a space", NtNoEx(4, 0, kSz, "WINNT "), osWinNT4, ptUnknown, "", ""},
@@ -136,8 +139,8 @@ const Case kCases[] = {
     {"NT4 text after NUL ignored", NtNoEx(4, 0, kSz, std::string("WINNT\0X", 7)), osWinNT4,
      ptNTWorkstation, "", "WorkStation 4.0"},
     {"NT4 empty value", NtNoEx(4, 0, kSz, ""), osWinNT4, ptUnknown, "", ""},
-    {"NT4 numeric value without data", NtNoEx(4, 0, fake::kRegDword, ""), osWinNT4, ptUnknown,
-     "", ""},
+    {"NT4 numeric value without data", NtNoEx(4, 0, fake::kRegDword, ""), osWinNT4, ptUnknown, "",
+     ""},
     {"NT4 no value", Machine::Nt(4, 0, 1381, "").WithKey(fake::kProductOptions), osWinNT4,
      ptUnknown, "", ""},
     {"NT4 no key", Machine::Nt(4, 0, 1381, ""), osWinNT4, ptUnknown, "", ""},
@@ -250,8 +253,9 @@ TEST(OSInfo, NonStringProductTypeRaisesFromEveryCallerAndClosesTheKey) {
         call();
         ADD_FAILURE() << "no exception for type " << type;
       } catch (const rtl::ERegistryException& e) {
-        EXPECT_EQ(e.Message(), "Type de donn\xE9"
-                               "es incorrect pour 'ProductType'");
+        EXPECT_EQ(e.Message(),
+                  "Type de donn\xE9"
+                  "es incorrect pour 'ProductType'");
       }
       EXPECT_EQ(m.openKeys, 0);
     }

@@ -75,19 +75,30 @@ TEST(Registry, ReadString) {
       {"text", {winapi::kRegSz, std::string("WinNT\0", 6)}, "WinNT", nullptr},
       {"no terminating NUL", {winapi::kRegSz, "LanmanNT"}, "LanmanNT", nullptr},
       {"stops at the first NUL", {winapi::kRegSz, std::string("A\0B\0", 4)}, "A", nullptr},
-      {"expand string unexpanded", {winapi::kRegExpandSz, "%SystemRoot%"}, "%SystemRoot%",
-       nullptr},
+      {"expand string unexpanded", {winapi::kRegExpandSz, "%SystemRoot%"}, "%SystemRoot%", nullptr},
       {"empty string", {winapi::kRegSz, ""}, "", nullptr},
       {"just a NUL", {winapi::kRegSz, std::string("\0", 1)}, "", nullptr},
       {"dword without data", {fake::kRegDword, ""}, "", nullptr},
-      {"dword", {fake::kRegDword, std::string("\1\0\0\0", 4)}, nullptr,
-       "Type de donn\xE9" "es incorrect pour 'ProductType'"},
-      {"multi string", {fake::kRegMultiSz, std::string("WinNT\0\0", 7)}, nullptr,
-       "Type de donn\xE9" "es incorrect pour 'ProductType'"},
-      {"odd binary", {fake::kRegBinary, "\x7"}, nullptr,
-       "Type de donn\xE9" "es incorrect pour 'ProductType'"},
-      {"data that cannot be read", {winapi::kRegSz, "WinNT", true}, nullptr,
-       "Echec \xE0 l'obtention des donn\xE9" "es pour 'ProductType'"},
+      {"dword",
+       {fake::kRegDword, std::string("\1\0\0\0", 4)},
+       nullptr,
+       "Type de donn\xE9"
+       "es incorrect pour 'ProductType'"},
+      {"multi string",
+       {fake::kRegMultiSz, std::string("WinNT\0\0", 7)},
+       nullptr,
+       "Type de donn\xE9"
+       "es incorrect pour 'ProductType'"},
+      {"odd binary",
+       {fake::kRegBinary, "\x7"},
+       nullptr,
+       "Type de donn\xE9"
+       "es incorrect pour 'ProductType'"},
+      {"data that cannot be read",
+       {winapi::kRegSz, "WinNT", true},
+       nullptr,
+       "Echec \xE0 l'obtention des donn\xE9"
+       "es pour 'ProductType'"},
   };
   for (const Case& c : cases) {
     Machine m;

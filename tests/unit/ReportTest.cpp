@@ -95,8 +95,8 @@ TEST(Report, OtherMachines) {
     Lines expected;
   };
   Machine win98se = Machine::Win9x(10, 0x040A08AEu, " A ");
-  Machine nt4 = Machine::Nt(4, 0, 1381, "Service Pack 6").WithProductType(winapi::kRegSz,
-                                                                          "LanmanNT");
+  Machine nt4 =
+      Machine::Nt(4, 0, 1381, "Service Pack 6").WithProductType(winapi::kRegSz, "LanmanNT");
   Machine blade = Machine::Nt(5, 2, 3790, "Service Pack 1").WithEx(1, 0, 0x0400, 3);
   blade.wow64 = Wow64::Yes;
   const Case cases[] = {
@@ -225,10 +225,11 @@ TEST(Report, FailingWow64QueryStopsAfterSevenLines) {
 TEST(Report, NumericProductTypeStopsAfterFourLines) {
   Machine m = Machine::Nt(4, 0, 1381, "").WithProductType(fake::kRegDword, "\1\0\0\0");
   const Outcome o = Report(m);
-  EXPECT_EQ(o.error, "Type de donn\xE9"
-                     "es incorrect pour 'ProductType'");
-  EXPECT_EQ(o.lines, (Lines{"TOSInfo methods", "---------------",
-                            "IsWin9x                : False", "IsWinNT                : True"}));
+  EXPECT_EQ(o.error,
+            "Type de donn\xE9"
+            "es incorrect pour 'ProductType'");
+  EXPECT_EQ(o.lines, (Lines{"TOSInfo methods", "---------------", "IsWin9x                : False",
+                            "IsWinNT                : True"}));
   EXPECT_EQ(o.openKeys, 0);
 }
 
@@ -238,9 +239,9 @@ TEST(Report, WriterLineShapes) {
   w.DisplayProduct("P", osSeven);
   w.DisplayProductType("T", ptNTAdvancedServer);
   w.AddHeading("");
-  EXPECT_EQ(w.list.Lines(), (Lines{"Negative               : -42",
-                                 "P                      : osSeven",
-                                 "T                      : ptNTAdvancedServer", "", ""}));
+  EXPECT_EQ(w.list.Lines(),
+            (Lines{"Negative               : -42", "P                      : osSeven",
+                   "T                      : ptNTAdvancedServer", "", ""}));
 }
 
 }  // namespace

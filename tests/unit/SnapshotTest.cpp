@@ -45,11 +45,11 @@ TEST(Snapshot, BuildNumberIsMaskedOnlyOn9x) {
     std::uint32_t reported;
     int expected;
   } cases[] = {
-      {1, 0x040A08AEu, 0x08AE},             // Windows 98 SE: 4.10.2222 in the high word
-      {1, 0xFFFF0000u, 0},                  // only the high word set
-      {2, 0x040A08AEu, 0x040A08AE},         // NT takes it whole
+      {1, 0x040A08AEu, 0x08AE},                         // Windows 98 SE: 4.10.2222 in the high word
+      {1, 0xFFFF0000u, 0},                              // only the high word set
+      {2, 0x040A08AEu, 0x040A08AE},                     // NT takes it whole
       {2, 0x80000001u, static_cast<int>(0x80000001u)},  // even past 31 bits
-      {0, 0x00010002u, 0x00010002},         // neither family: whole
+      {0, 0x00010002u, 0x00010002},                     // neither family: whole
   };
   for (const Case& c : cases) {
     Machine m = Machine::Nt(4, 10, 0, "");

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds what is needed and runs the demo under Wine: in a window on your
+# display when DISPLAY is set; otherwise in a virtual X server, where it
+# prints the report read from the window and saves a screenshot.
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+tools/install-deps.sh
+cmake --preset mingw-x86_64 >/dev/null
+cmake --build --preset mingw-x86_64 -j"$(nproc)" --target ZorvikDemo zauto >/dev/null
+demo=build/mingw-x86_64/app/ZorvikDemo.exe
+
+if [ -n "${DISPLAY:-}" ]; then
+  export WINEPREFIX=$PWD/build/wineprefix-run
+  . tests/wine-env.sh
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$WINE" wineboot -i >/dev/null 2>&1
+    "$WINE" regedit /S "Z:$PWD/app/run-prefix.reg" >/dev/null 2>&1
+    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  exec "$WINE" "$demo"
+fi
+
+state=build/run
+trap 'tests/gui/gui-session.sh down "$state" >/dev/null 2>&1 || true' EXIT
+tests/gui/gui-session.sh up "$state"
+tests/gui/show-demo.sh "$state" build/mingw-x86_64/tests/gui/zauto.exe "$demo" "$state/ZorvikDemo.png"
+echo "Screenshot: $PWD/$state/ZorvikDemo.png"

@@ -1,0 +1,75 @@
+// What cannot be read from another process under Wine: the fonts the form
+// makes. And the wording of the error display.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "rtl/Forms.h"
+
+namespace {
+
+TEST(Fonts, ScaledToDensityAndFixedPitchForTheMemo) {
+  struct Case {
+    rtl::TFontSpec spec;
+    int dpi;
+    int height;
+  } cases[] = {
+      {{"Courier New", 12, true}, 96, 12},
+      {{"Courier New", 12, true}, 144, 18},
+      {{"MS Sans Serif", 11, false}, 96, 11},
+      {{"MS Sans Serif", 11, false}, 144, 17},
+  };
+  for (const Case& c : cases) {
+    rtl::FontHandle font = rtl::CreateScaledFont(c.spec, c.dpi);
+    ASSERT_NE(font.Get(), nullptr);
+    LOGFONTA logFont = {};
+    ASSERT_EQ(GetObjectA(font.Get(), sizeof logFont, &logFont), static_cast<int>(sizeof logFont));
+    EXPECT_EQ(logFont.lfHeight, -c.height) << c.spec.face << " at " << c.dpi;
+    EXPECT_EQ(logFont.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(logFont.lfItalic || logFont.lfUnderline || logFont.lfStrikeOut);
+    EXPECT_EQ(logFont.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_STREQ(logFont.lfFaceName, c.spec.face);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font.Get());
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    if (c.spec.fixedPitch) {
+      // The memo's face is scalable: it gets the height asked for exactly.
+      EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, c.height) << c.spec.face;
+      // The flag is named backwards: set means variable pitch.
+      EXPECT_FALSE(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) << "resolved to a fixed font";
+      SIZE narrow = {}, wide = {};
+      GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+      GetTextExtentPoint32A(dc, "WWWW", 4, &wide);
+      EXPECT_EQ(narrow.cx, wide.cx);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+}
+
+TEST(ErrorDisplay, FullStopOnlyAfterCharactersBeyondIt) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"Bad process handle", "Bad process handle."},
+      {"Type de donn\xE9"
+       "es incorrect pour 'ProductType'",
+       "Type de donn\xE9"
+       "es incorrect pour 'ProductType'"},
+      {"", ""},
+      {"Done.", "Done."},
+      {"Why)", "Why)"},
+      {"Stop!", "Stop!"},
+      {"a,", "a,"},
+      {"trailing ", "trailing "},
+      {"slash/", "slash/."},
+      {"digit 0", "digit 0."},
+      {"accent \xE9", "accent \xE9."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rtl::ErrorDisplayText(c.message), c.shown);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// zauto PROGRAM: starts the program and waits for its window; prints the
+// window's rectangle on the screen as "X Y WIDTH HEIGHT", then the text of its
+// text box; waits for a line on standard input (time for a screenshot), then
+// closes the window. The text ends with a line "--end--". Exit code 0 when the window showed and
+// the program ended.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/gui/Automation.h"
+
+int wmain(int argc, wchar_t** argv) {
+  SetProcessDPIAware();
+  _setmode(_fileno(stdout), _O_BINARY);  // the text's CR LF pass unchanged
+  if (argc < 2) {
+    std::fputs("usage: zauto PROGRAM\n", stderr);
+    return 2;
+  }
+  automation::Process process(argv[1], SW_SHOWNORMAL);
+  if (!process.Started()) {
+    std::fputs("zauto: the program did not start\n", stderr);
+    return 1;
+  }
+  HWND main = automation::WaitForProcessWindow(process.Id(), L"TZorvikForm", nullptr, true);
+  if (main == nullptr) {
+    std::fputs("zauto: no window showed\n", stderr);
+    return 1;
+  }
+  RedrawWindow(main, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT r;
+  GetWindowRect(main, &r);
+  std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const std::string text =
+      automation::ToUtf8(automation::WindowText(automation::FindChild(main, L"Edit")));
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputs("--end--\n", stdout);
+  std::fflush(stdout);
+  char line[16];
+  std::fgets(line, sizeof line, stdin);
+  return process.CloseAndWait(main) ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# gui-session.sh up|run|down STATE-DIR [PROGRAM ARGS...]
+#   up:   a virtual X server, a fresh Wine prefix set for the window tests
+#         (virtual desktop, fonts), and one warm wineserver.
+#   run:  PROGRAM under Wine in that session.
+#   display: the session's X display.
+#   down: ends the session.
+set -eu
+here=$(dirname "$(readlink -f "$0")")
+action=$1
+state=$(mkdir -p "$2" && readlink -f "$2")
+shift 2
+export WINEPREFIX=$state/prefix
+. "$here/../wine-env.sh"
+# The report's one non-ASCII text must reach us in Windows-1252.
+export LANG=en_US.UTF-8 LC_ALL=
+
+case "$action" in
+  up)
+    "$0" down "$state" >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    exec 3>"$state/display"
+    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
+    echo $! >"$state/xvfb.pid"
+    exec 3>&-
+    for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
+    [ -s "$state/display" ] || { echo "Xvfb did not start:" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+    export DISPLAY=:$(cat "$state/display")
+    "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE" regedit /S "Z:$here/gui-prefix.reg" </dev/null >/dev/null 2>&1
+    # regedit started the desktop before the settings were in: start afresh.
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    # Start the prefix's services now, so that none holds a test's output open.
+    "$WINE" wineboot </dev/null >/dev/null 2>&1
+    # Marlett and MS Sans Serif, which the prefix does not install.
+    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    ;;
+  run)
+    export DISPLAY=:$(cat "$state/display")
+    exec "$WINE" "$@"
+    ;;
+  display)
+    echo ":$(cat "$state/display")"
+    ;;
+  down)
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
+    if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
+    rm -f "$state/xvfb.pid" "$state/display"
+    ;;
+  *)
+    echo "usage: $0 up|run|display|down STATE-DIR [PROGRAM ARGS...]" >&2
+    exit 2
+    ;;
+esac
