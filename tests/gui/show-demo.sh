@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # show-demo.sh STATE-DIR ZAUTO PROGRAM SHOT.png: in a running session, starts
 # the program, prints the report read from its window, writes a screenshot of
-# the window as it stands on the virtual desktop, then closes the program.
+# the window as it stands on the virtual desktop (unless SHOT is "-"), then
+# closes the program.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 state=$1 zauto=$2 program=$3 shot=$4
@@ -18,6 +19,8 @@ while IFS= read -r line <&"$out"; do
   [ "$line" = "--end--" ] && break
   printf '%s\n' "${line%$'\r'}"
 done
-DISPLAY=$display import -window root -crop "${w}x${h}+${x}+${y}" +repage "$shot"
+if [ "$shot" != "-" ]; then
+  DISPLAY=$display import -window root -crop "${w}x${h}+${x}+${y}" +repage "$shot"
+fi
 echo >&"$in"
 wait "$ZAUTO_PID"
