@@ -1,5 +1,5 @@
 # Sourced: the Wine settings every test run shares. WINEPREFIX is set by the caller.
-export WINEDEBUG=-all
+export WINEDEBUG=${WINEDEBUG:--all}  # a caller may ask for a trace
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 WINE=/usr/lib/wine/wine64

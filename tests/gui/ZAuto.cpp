@@ -1,4 +1,5 @@
-// zauto PROGRAM: starts the program and waits for its window; prints the
+// zauto PROGRAM: starts the program and waits for its window (pressing OK on
+// an error box that comes first, and saying its text on stderr); prints the
 // window's rectangle on the screen as "X Y WIDTH HEIGHT", then the text of its
 // text box; waits for a line on standard input (time for a screenshot), then
 // closes the window. The text ends with a line "--end--". Exit code 0 when the window showed and
@@ -24,7 +25,18 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("zauto: the program did not start\n", stderr);
     return 1;
   }
-  HWND main = automation::WaitForProcessWindow(process.Id(), L"TZorvikForm", nullptr, true);
+  std::fprintf(stderr, "zauto: program pid %04lx\n", process.Id());
+  // An error box comes before the window: say what it says, then press OK.
+  HWND main = nullptr;
+  automation::WaitUntil([&] {
+    if (HWND box = automation::WaitForProcessWindow(process.Id(), L"#32770", nullptr, true, 0)) {
+      const std::string message = automation::ToUtf8(automation::MessageBoxText(box));
+      std::fprintf(stderr, "error box: %s\n", message.c_str());
+      automation::PressOk(box);
+    }
+    main = automation::WaitForProcessWindow(process.Id(), L"TZorvikForm", nullptr, true, 0);
+    return main != nullptr;
+  });
   if (main == nullptr) {
     std::fputs("zauto: no window showed\n", stderr);
     return 1;

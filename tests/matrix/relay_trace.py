@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""relay_trace.py STATE ZAUTO PROGRAM...: runs each program under Wine's relay
+trace and proves from the trace that the program itself asks the registry for
+read access only, never creates, sets or deletes a key or value, and opens no
+file for writing. Only calls made from the program's own code count (their
+return address lies in its image): Wine's DLLs inside the process do their own
+bookkeeping."""
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
+SHOW = os.path.join(HERE, "..", "gui", "show-demo.sh")
+DEBUG_KEY = "HKCU\\Software\\Wine\\Debug"
+PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
+TRACED = "advapi32.*;kernelbase.*;kernel32.*;msvcrt.*"
+READ_MASKS = {0x20019, 0x20009, 0x0001}  # KEY_READ, then the two fallbacks
+WRITES = re.compile(r"\.(Reg(Create|Set|Delete|Save|Restore|Replace|Load|Unload|Copy|Rename|Flush)"
+                    r"\w*|WriteFile\w*|DeleteFile\w*|MoveFile\w*|CopyFile\w*|CreateDirectory\w*)\(")
+OPENS_FILE = re.compile(r"\.(CreateFile[AW2]?|OpenFile|_lopen|_lcreat|fopen|_wfopen|_open|_wopen)\(")
+GENERIC_WRITE, FILE_WRITE_BITS = 0x40000000, 0x00000116  # data, append, EA, attributes
+
+
+def run(*args, **kw):
+    return subprocess.run(args, capture_output=True, timeout=180, **kw)
+
+
+def image_range(program):
+    headers = run("x86_64-w64-mingw32-objdump", "-p", program).stdout.decode()
+    base = int(re.search(r"^ImageBase\s+([0-9a-f]+)", headers, re.M).group(1), 16)
+    size = int(re.search(r"^SizeOfImage\s+([0-9a-f]+)", headers, re.M).group(1), 16)
+    return base, base + size
+
+
+def check(state, zauto, program, registry_fault):
+    env = dict(os.environ, WINEDEBUG="+pid,+relay")
+    trace = run(SHOW, state, zauto, program, "-", env=env).stderr.decode("latin-1")
+    pid = re.search(r"zauto: program pid ([0-9a-f]+)", trace).group(1)
+    low, high = image_range(program)
+    ours = []
+    for line in trace.splitlines():
+        m = re.match(r"([0-9a-f]+):[0-9a-f]+:Call (\S+\(.*\)) ret=([0-9a-f]+)$", line)
+        if m and m.group(1) == pid and low <= int(m.group(3), 16) < high:
+            ours.append(m.group(2))
+    problems = []
+    opens = [c for c in ours if re.match(r"\w+\.RegOpenKeyEx[AW]\(", c)]
+    for call in opens:
+        mask = int(call.split(",")[3], 16)
+        if mask not in READ_MASKS:
+            problems.append(f"asks for access {mask:#x}: {call}")
+    problems += [f"writes: {c}" for c in ours if WRITES.search(c)]
+    for call in ours:
+        if OPENS_FILE.search(call):
+            problems.append(f"opens a file: {call}")
+    name = os.path.basename(program)
+    # Each program's own last steps must be in the trace, or it proves nothing.
+    if registry_fault and not any(",00020019," in c and "ProductOptions" in c for c in opens):
+        problems.append("no KEY_READ open of ProductOptions in the trace")
+    if not registry_fault and not any("IsWow64Process" in c for c in ours):
+        problems.append("no look-up of IsWow64Process in the trace")
+    for p in problems:
+        print(f"{name}: {p}")
+    print(f"{name}: {len(ours)} calls of its own traced, {len(opens)} registry opens, "
+          f"{'no' if not problems else len(problems)} problems")
+    return not problems
+
+
+def main(state, zauto, demo, registry_fault):
+    reg = lambda *a: run(SESSION, "run", state, "reg", *a)
+    reg("add", DEBUG_KEY, "/v", "RelayInclude", "/d", TRACED, "/f")
+    reg("add", PRODUCT_OPTIONS, "/v", "ProductType", "/t", "REG_DWORD", "/d", "1", "/f")
+    try:
+        results = [check(state, zauto, registry_fault, True), check(state, zauto, demo, False)]
+    finally:
+        reg("add", PRODUCT_OPTIONS, "/v", "ProductType", "/t", "REG_SZ", "/d", "WinNT", "/f")
+        reg("delete", DEBUG_KEY, "/v", "RelayInclude", "/f")
+    print(f"{results.count(True)} passed, {results.count(False)} failed")
+    return 0 if all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:5]))
