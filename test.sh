@@ -3,11 +3,15 @@
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 tools/install-deps.sh
+# Formatting is part of the build's hygiene.
+git ls-files -co --exclude-standard -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 for preset in native fuzz mingw-i686 mingw-x86_64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$(nproc)"
 done
 tools/check-pe.sh build/mingw-i686/app/ZorvikDemo.exe
+cmake --build --preset mingw-i686 --target package >/dev/null
+tools/check-package.sh build/mingw-i686
 ctest --preset native
 ctest --preset fuzz
 ctest --preset mingw-x86_64
