@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(
-  cmake make g++ clang libclang-rt-14-dev googletest libgtest-dev
+  cmake make g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev git
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3
 )
