@@ -14,13 +14,7 @@
 
 namespace {
 
-class ListReport final : public TOSReportWriter {
- public:
-  rtl::TStringList list;
-
- protected:
-  rtl::TStrings& ReportLines() override { return list; }
-};
+using fake::ListReport;
 
 const char* const kLabels[31] = {
     "TOSInfo methods",

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "FmDemo/Report.h"
+#include "rtl/Classes.h"
 #include "winapi/WinApi.h"
 
 namespace fake {
@@ -80,6 +82,15 @@ class Boot {
 
  private:
   winapi::ScopedApi scope_;
+};
+
+// The report written to a list in memory, with no window.
+class ListReport final : public TOSReportWriter {
+ public:
+  rtl::TStringList list;
+
+ protected:
+  rtl::TStrings& ReportLines() override { return list; }
 };
 
 }  // namespace fake

@@ -9,17 +9,10 @@
 namespace {
 
 using fake::Boot;
+using fake::ListReport;
 using fake::Machine;
 using fake::Wow64;
 using Lines = std::vector<std::string>;
-
-class ListReport final : public TOSReportWriter {
- public:
-  rtl::TStringList list;
-
- protected:
-  rtl::TStrings& ReportLines() override { return list; }
-};
 
 // The report of a machine, or as much of it as was written before a failure.
 struct Outcome {
