@@ -38,7 +38,7 @@ double TimeToWindow(const std::wstring& exe, bool withReport) {
         return main != nullptr && automation::WindowText(main) == L"Zorvik Demo" &&
                (!withReport || ReportLines(main) == 31);
       },
-      30000);
+      30000, 1);  // fine polling: the figures are tens of milliseconds
   QueryPerformanceCounter(&end);
   if (!shown) return -1;
   process.CloseAndWait(main);

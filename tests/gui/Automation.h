@@ -12,14 +12,14 @@ namespace automation {
 // title; visibleOnly skips hidden ones. nullptr when none came in time.
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title, bool visibleOnly,
                    DWORD timeoutMs = 20000);
-// Polls until the predicate holds; false on time-out.
+// Polls every intervalMs until the predicate holds; false on time-out.
 template <class Predicate>
-bool WaitUntil(Predicate done, DWORD timeoutMs = 20000) {
+bool WaitUntil(Predicate done, DWORD timeoutMs = 20000, DWORD intervalMs = 20) {
   const DWORD start = GetTickCount();
   for (;;) {
     if (done()) return true;
     if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(20);
+    Sleep(intervalMs);
   }
 }
 
