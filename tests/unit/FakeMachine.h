@@ -45,7 +45,7 @@ struct Machine : winapi::Api {
   std::vector<std::string> keysOpened;
   int metricQueries = 0;
 
-  // The described machines.
+  // Machines to start from: the base record of an NT or a 9x system.
   static Machine Nt(int major, int minor, int build, const std::string& csd);
   static Machine Win9x(int minor, std::uint32_t build, const std::string& csd);
   // Adds the extended record (the base fields copied from the basic one).
