@@ -134,7 +134,6 @@ TForm::TForm(const TFormSpec& spec) : dpi_(ScreenDpi()), font_(CreateScaledFont(
   window_ = WindowHandle(CreateWindowExA(0, kFormClass, spec.caption, style, left, top, width,
                                          height, nullptr, nullptr, Application().Instance(), this));
   if (!window_.Get()) throw std::runtime_error("cannot create the window");
-  SendMessageA(window_.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   // The application's icon, in the title bar and on the taskbar.
   SendMessageA(window_.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application().Icon()));
   SendMessageA(window_.Get(), WM_SETICON, ICON_SMALL,
@@ -170,6 +169,9 @@ std::intptr_t TForm::Dispatch(HWnd window, unsigned message, std::uintptr_t wPar
     case WM_SIZE:
       OnSize(LOWORD(lParam), HIWORD(lParam));
       return 0;
+    case WM_GETFONT:
+      // The form's own font, as a dialog answers with its font.
+      return reinterpret_cast<LRESULT>(font_.Get());
     case WM_SETFOCUS:
       if (client_) SetFocus(client_);
       return 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FmDemo/FmDemo.h"
 #include "rtl/Forms.h"
 
 namespace {
@@ -47,6 +48,39 @@ TEST(Fonts, ScaledToDensityAndFixedPitchForTheMemo) {
     SelectObject(dc, old);
     DeleteDC(dc);
   }
+}
+
+LOGFONTA FontOf(HWND window) {
+  LOGFONTA logFont = {};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)), sizeof logFont,
+             &logFont);
+  return logFont;
+}
+
+// The stored properties as the form applies them, seen from inside the
+// process where Wine lets fonts and class data be read.
+TEST(Form1, ColourFontsAndTextBox) {
+  rtl::TApplication application(GetModuleHandleA(nullptr));
+  application.SetTitle("Zorvik Demo");
+  TForm1& form = application.CreateForm<TForm1>();
+  HWND main = form.Handle();
+  EXPECT_EQ(GetClassLongPtrA(main, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+  char caption[64] = {};
+  GetWindowTextA(main, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Zorvik Demo");
+  EXPECT_FALSE(IsWindowVisible(main)) << "shown only by Run";
+
+  const LOGFONTA formFont = FontOf(main);
+  EXPECT_STREQ(formFont.lfFaceName, "MS Sans Serif");
+  EXPECT_EQ(formFont.lfHeight, -rtl::ScaleFrom96(11, form.Dpi()));
+  const LOGFONTA memoFont = FontOf(form.Memo1.Handle());
+  EXPECT_STREQ(memoFont.lfFaceName, "Courier New") << "not the form's font";
+  EXPECT_EQ(memoFont.lfHeight, -rtl::ScaleFrom96(12, form.Dpi()));
+
+  EXPECT_EQ(form.Memo1.Count(), 31);
+  EXPECT_EQ(form.Memo1.Get(0), "TOSInfo methods");
+  EXPECT_EQ(form.Memo1.Get(30).substr(0, 25), "Win32ProductType       : ");
+  EXPECT_THROW(form.Memo1.Get(31), std::exception);
 }
 
 TEST(ErrorDisplay, FullStopOnlyAfterCharactersBeyondIt) {
