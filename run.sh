@@ -12,11 +12,7 @@ demo=build/mingw-x86_64/app/ZorvikDemo.exe
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=$PWD/build/wineprefix-run
   . tests/wine-env.sh
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$WINE" wineboot -i >/dev/null 2>&1
-    "$WINE" regedit /S "Z:$PWD/app/run-prefix.reg" >/dev/null 2>&1
-    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  fi
+  [ -f "$WINEPREFIX/system.reg" ] || wine_new_prefix app/run-prefix.reg
   exec "$WINE" "$demo"
 fi
 

@@ -11,7 +11,7 @@ for preset in mingw-i686 mingw-x86_64; do
   cmake --build --preset "$preset" -j"$(nproc)" --target ZorvikDemo EmptyWindow >/dev/null
 done
 cmake --build --preset mingw-x86_64 --target bench >/dev/null
-winpath() { echo "Z:$(readlink -f "$1" | tr / '\\')"; }
+. tests/wine-env.sh  # for winpath
 
 state=build/bench
 trap 'tests/gui/gui-session.sh down "$state" >/dev/null 2>&1 || true' EXIT

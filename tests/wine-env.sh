@@ -4,3 +4,17 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
+
+# The Windows path of a Unix file: drive Z: is the Unix root in every prefix.
+winpath() { echo "Z:$(readlink -f "$1" | tr / '\\')"; }
+
+# A new prefix, made without prompts, with the settings of REG-FILE and the
+# fonts Wine ships but does not install (Marlett, MS Sans Serif). Leaves no
+# wineserver running: settings such as the virtual desktop apply from the next start.
+wine_new_prefix() {
+  "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+  "$WINE" regedit /S "$(winpath "$1")" </dev/null >/dev/null 2>&1
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w
+  ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+}

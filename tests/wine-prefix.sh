@@ -22,8 +22,7 @@ case "$action" in
     fi
     # Start the prefix's services now, so that none holds a test's output open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
-    # Drive Z: is the Unix root in every new prefix.
-    if [ $# -ge 3 ]; then "$WINE" regedit /S "Z:$(readlink -f "$3")" </dev/null >/dev/null 2>&1; fi
+    if [ $# -ge 3 ]; then "$WINE" regedit /S "$(winpath "$3")" </dev/null >/dev/null 2>&1; fi
     ;;
   down)
     "$WINESERVER" -k 2>/dev/null || true

@@ -26,16 +26,10 @@ case "$action" in
     for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
     [ -s "$state/display" ] || { echo "Xvfb did not start:" >&2; cat "$state/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$(cat "$state/display")
-    "$WINE" wineboot -i </dev/null >/dev/null 2>&1
-    "$WINE" regedit /S "Z:$here/gui-prefix.reg" </dev/null >/dev/null 2>&1
-    # regedit started the desktop before the settings were in: start afresh.
-    "$WINESERVER" -k 2>/dev/null || true
-    "$WINESERVER" -w
+    wine_new_prefix "$here/gui-prefix.reg"
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
     # Start the prefix's services now, so that none holds a test's output open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
-    # Marlett and MS Sans Serif, which the prefix does not install.
-    ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
     ;;
   run)
     export DISPLAY=:$(cat "$state/display")

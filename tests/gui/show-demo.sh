@@ -8,7 +8,8 @@ here=$(dirname "$(readlink -f "$0")")
 state=$1 zauto=$2 program=$3 shot=$4
 session=$here/gui-session.sh
 display=$("$session" display "$state")
-coproc ZAUTO { "$session" run "$state" "$zauto" "Z:$(readlink -f "$program" | tr / '\\')"; }
+. "$here/../wine-env.sh"
+coproc ZAUTO { "$session" run "$state" "$zauto" "$(winpath "$program")"; }
 out=${ZAUTO[0]} in=${ZAUTO[1]}
 if ! read -r x y w h <&"$out"; then
   wait "$ZAUTO_PID" || true
