@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "rtl/SysUtils.h"
 
 namespace rtl {
 namespace {
@@ -53,7 +54,7 @@ TMemo::TMemo(TForm& parent, const TFontSpec& font) : font_(CreateScaledFont(font
   window_ = WindowHandle(CreateWindowExA(
       WS_EX_CLIENTEDGE, "EDIT", "", style, 0, 0, 0, 0, parent.Handle(),
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), Application().Instance(), nullptr));
-  if (!window_.Get()) throw std::runtime_error("cannot create the text box");
+  if (!window_.Get()) throw Exception("cannot create the text box");
   SendMessageA(window_.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   parent.SetClientControl(window_.Get());
 }
@@ -92,7 +93,7 @@ std::string TMemo::Get(int index) const {
     if (i == index) return text.substr(at, end - at);
     at = next == std::string::npos ? text.size() : next + 2;
   }
-  throw std::out_of_range("line index");
+  throw Exception("List index out of bounds (" + IntToStr(index) + ")");
 }
 
 // ---- TForm
@@ -133,7 +134,7 @@ TForm::TForm(const TFormSpec& spec) : dpi_(ScreenDpi()), font_(CreateScaledFont(
   const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
   window_ = WindowHandle(CreateWindowExA(0, kFormClass, spec.caption, style, left, top, width,
                                          height, nullptr, nullptr, Application().Instance(), this));
-  if (!window_.Get()) throw std::runtime_error("cannot create the window");
+  if (!window_.Get()) throw Exception("cannot create the window");
   // The application's icon, in the title bar and on the taskbar.
   SendMessageA(window_.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application().Icon()));
   SendMessageA(window_.Get(), WM_SETICON, ICON_SMALL,
@@ -216,7 +217,7 @@ TApplication::TApplication(HInstance instance) : instance_(instance) {
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   windowClass.lpszClassName = kFormClass;
-  if (!RegisterClassExA(&windowClass)) throw std::runtime_error("cannot register the window class");
+  if (!RegisterClassExA(&windowClass)) throw Exception("cannot register the window class");
 }
 
 TApplication::~TApplication() {
