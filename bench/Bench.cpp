@@ -1,6 +1,7 @@
-// bench DEMO FLOOR PAIRS: starts the demo and the empty window in turn and
-// times each from launch until its window is visible (the demo's with its
-// whole report in the text box); prints each pair and the median ratio.
+// bench DEMO FLOOR TEXTBOX PAIRS: starts the demo, the empty window and the
+// window with only a text box in turn, and times each from launch until its
+// window is visible (with all 31 lines, where there is a text box); prints
+// each round and the median ratios to the empty window.
 #include <windows.h>
 
 #include <algorithm>
@@ -45,31 +46,41 @@ double TimeToWindow(const std::wstring& exe, bool withReport) {
   return Seconds(start, end);
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 4) {
-    std::fputs("usage: bench DEMO FLOOR PAIRS\n", stderr);
+  if (argc < 5) {
+    std::fputs("usage: bench DEMO FLOOR TEXTBOX PAIRS\n", stderr);
     return 2;
   }
-  const int pairs = std::max(1, _wtoi(argv[3]));
+  const int pairs = std::max(1, _wtoi(argv[4]));
   TimeToWindow(argv[1], true);  // warm the file cache and the desktop
   TimeToWindow(argv[2], false);
-  std::vector<double> ratios;
+  TimeToWindow(argv[3], true);
+  std::vector<double> demoRatios, textBoxRatios, ownWorkRatios;
   for (int i = 0; i < pairs; ++i) {
     const double demo = TimeToWindow(argv[1], true);
     const double floor = TimeToWindow(argv[2], false);
-    if (demo < 0 || floor < 0) {
+    const double textBox = TimeToWindow(argv[3], true);
+    if (demo < 0 || floor < 0 || textBox < 0) {
       std::fputs("bench: a window did not show\n", stderr);
       return 1;
     }
-    ratios.push_back(demo / floor);
-    std::printf("pair %d: demo %.1f ms, empty window %.1f ms, ratio %.3f\n", i + 1, demo * 1000,
-                floor * 1000, demo / floor);
+    demoRatios.push_back(demo / floor);
+    textBoxRatios.push_back(textBox / floor);
+    ownWorkRatios.push_back(demo / textBox);
+    std::printf("pair %d: demo %.1f ms, empty window %.1f ms, ratio %.3f; text box only %.1f ms\n",
+                i + 1, demo * 1000, floor * 1000, demo / floor, textBox * 1000);
   }
-  std::sort(ratios.begin(), ratios.end());
-  const std::size_t n = ratios.size();
-  const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-  std::printf("median ratio of %zu pairs: %.3f\n", n, median);
+  std::printf("median ratio of %zu pairs: %.3f\n", demoRatios.size(), Median(demoRatios));
+  std::printf("median ratio of the text box only to the empty window: %.3f\n",
+              Median(textBoxRatios));
+  std::printf("median ratio of the demo to the text box only: %.3f\n", Median(ownWorkRatios));
   return 0;
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # bench/bench.sh [PAIRS]: the time from launch to the window showing its whole
-# report, against an empty window of the same size (the floor), alternating,
-# in one virtual X server; then the sizes of the stripped 32-bit programs.
+# report, against an empty window of the same size (the floor) and against that
+# window with only a text box, in turn, in one virtual X server; then the sizes
+# of the stripped 32-bit programs.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 pairs=${1:-9}
 tools/install-deps.sh
 for preset in mingw-i686 mingw-x86_64; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$(nproc)" --target ZorvikDemo EmptyWindow >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)" --target ZorvikDemo EmptyWindow TextBoxWindow >/dev/null
 done
 cmake --build --preset mingw-x86_64 --target bench >/dev/null
 . tests/wine-env.sh  # for winpath
@@ -18,9 +19,10 @@ trap 'tests/gui/gui-session.sh down "$state" >/dev/null 2>&1 || true' EXIT
 tests/gui/gui-session.sh up "$state"
 result=$(tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.exe \
   "$(winpath build/mingw-x86_64/app/ZorvikDemo.exe)" \
-  "$(winpath build/mingw-x86_64/bench/EmptyWindow.exe)" "$pairs")
+  "$(winpath build/mingw-x86_64/bench/EmptyWindow.exe)" \
+  "$(winpath build/mingw-x86_64/bench/TextBoxWindow.exe)" "$pairs")
 echo "$result"
-ratio=$(sed -n 's/^median ratio of .*: //p' <<<"$result")
+ratio=$(sed -n 's/^median ratio of [0-9]* pairs: //p' <<<"$result")
 program=$(stat -c %s build/mingw-i686/app/ZorvikDemo.exe)
 floor=$(stat -c %s build/mingw-i686/bench/EmptyWindow.exe)
 awk -v r="$ratio" -v p="$program" -v f="$floor" 'BEGIN {
