@@ -4,6 +4,8 @@
 // implementation, with its error classes, into the program. These raise the
 // library's general exception with the same message instead; the main block
 // and the window procedure catch std::exception, so they are still reported.
+// Should the program come to need another of these functions, the link fails
+// with a duplicate definition: give that one a version here too.
 #include <cstdarg>
 #include <cstddef>
 #include <new>

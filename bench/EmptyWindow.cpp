@@ -19,13 +19,14 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void AddTextBox(HWND window, HINSTANCE instance) {
   RECT client;
   GetClientRect(window, &client);
-  HWND memo = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_LEFT |
-                                  ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
-                              0, 0, client.right, client.bottom, window, nullptr, instance, nullptr);
-  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           FIXED_PITCH | FF_DONTCARE, "Courier New");
+  HWND memo =
+      CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE |
+                          ES_AUTOVSCROLL | ES_READONLY,
+                      0, 0, client.right, client.bottom, window, nullptr, instance, nullptr);
+  HFONT font =
+      CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, "Courier New");
   SendMessageA(memo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   static char text[31 * 64];
   int length = 0;
