@@ -15,5 +15,5 @@ tools/check-package.sh build/mingw-i686
 ctest --preset native
 ctest --preset fuzz
 ctest --preset mingw-x86_64
-# The speed and size figures (printed, not a gate: they depend on the machine).
+# The speed figures, and the sizes again (printed, not a gate: times depend on the machine).
 bench/bench.sh 7

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # check-pe.sh PROGRAM: a 32-bit (PE32, i386) Windows GUI program that imports
-# Windows system DLLs only.
+# Windows system DLLs only and, stripped, takes at most 160 KiB.
 set -euo pipefail
 exe=$1
 headers=$(i686-w64-mingw32-objdump -p "$exe")
@@ -14,5 +14,8 @@ while read -r dll; do
     *) echo "$exe: imports $dll, which Windows does not ship"; fail=1 ;;
   esac
 done < <(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
-[ $fail -eq 0 ] && echo "$exe: PE32 i386 GUI program, system DLLs only"
+size=$(stat -c %s "$exe")
+limit=$((160 * 1024))
+[ "$size" -le "$limit" ] || { echo "$exe: $size bytes, more than $limit"; fail=1; }
+[ $fail -eq 0 ] && echo "$exe: PE32 i386 GUI program, system DLLs only, $size bytes"
 exit $fail
