@@ -6,6 +6,7 @@
 
 #include "FmDemo/FmDemo.h"
 #include "rtl/Forms.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
@@ -80,7 +81,12 @@ TEST(Form1, ColourFontsAndTextBox) {
   EXPECT_EQ(form.Memo1.Count(), 31);
   EXPECT_EQ(form.Memo1.Get(0), "TOSInfo methods");
   EXPECT_EQ(form.Memo1.Get(30).substr(0, 25), "Win32ProductType       : ");
-  EXPECT_THROW(form.Memo1.Get(31), std::exception);
+  try {
+    form.Memo1.Get(31);
+    ADD_FAILURE() << "no exception past the last line";
+  } catch (const rtl::Exception& error) {
+    EXPECT_EQ(error.Message(), "List index out of bounds (31)");
+  }
 }
 
 TEST(ErrorDisplay, FullStopOnlyAfterCharactersBeyondIt) {
