@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""relay_trace.py STATE ZAUTO PROGRAM...: runs each program under Wine's relay
-trace and proves from the trace that the program itself asks the registry for
-read access only, never creates, sets or deletes a key or value, and opens no
-file for writing. Only calls made from the program's own code count (their
-return address lies in its image): Wine's DLLs inside the process do their own
-bookkeeping."""
+"""relay_trace.py STATE ZAUTO DEMO REGISTRY-FAULT: runs each program under
+Wine's relay trace of the registry, file and C run-time functions
+(RelayInclude), called from the two programs (RelayFromInclude), and proves
+from the trace that the program itself asks the registry for read access only,
+never creates, sets or deletes a key or value, and opens no file for writing.
+Only calls whose return address lies in the program's image count: Wine's DLLs
+inside the process do their own bookkeeping."""
 import os
 import re
 import subprocess
@@ -70,12 +71,15 @@ def check(state, zauto, program, registry_fault):
 def main(state, zauto, demo, registry_fault):
     reg = lambda *a: run(SESSION, "run", state, "reg", *a)
     reg("add", DEBUG_KEY, "/v", "RelayInclude", "/d", TRACED, "/f")
+    callers = ";".join(os.path.basename(p) for p in (demo, registry_fault))
+    reg("add", DEBUG_KEY, "/v", "RelayFromInclude", "/d", callers, "/f")
     reg("add", PRODUCT_OPTIONS, "/v", "ProductType", "/t", "REG_DWORD", "/d", "1", "/f")
     try:
         results = [check(state, zauto, registry_fault, True), check(state, zauto, demo, False)]
     finally:
         reg("add", PRODUCT_OPTIONS, "/v", "ProductType", "/t", "REG_SZ", "/d", "WinNT", "/f")
         reg("delete", DEBUG_KEY, "/v", "RelayInclude", "/f")
+        reg("delete", DEBUG_KEY, "/v", "RelayFromInclude", "/f")
     print(f"{results.count(True)} passed, {results.count(False)} failed")
     return 0 if all(results) else 1
 
