@@ -135,10 +135,6 @@ TForm::TForm(const TFormSpec& spec) : dpi_(ScreenDpi()), font_(CreateScaledFont(
   window_ = WindowHandle(CreateWindowExA(0, kFormClass, spec.caption, style, left, top, width,
                                          height, nullptr, nullptr, Application().Instance(), this));
   if (!window_.Get()) throw Exception("cannot create the window");
-  // The application's icon, in the title bar and on the taskbar.
-  SendMessageA(window_.Get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application().Icon()));
-  SendMessageA(window_.Get(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(Application().SmallIcon()));
 }
 
 TForm::~TForm() {
@@ -212,6 +208,7 @@ TApplication::TApplication(HInstance instance) : instance_(instance) {
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &FormWindowProc::Proc;
   windowClass.hInstance = instance;
+  // The application's icon, in the title bar and on the taskbar.
   windowClass.hIcon = icon_.Get();
   windowClass.hIconSm = smallIcon_.Get();
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);

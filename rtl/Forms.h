@@ -170,8 +170,6 @@ class TApplication {
   void ShowMessageText(const std::string& message) const;
 
   HInstance Instance() const { return instance_; }
-  HIcon Icon() const { return icon_.Get(); }
-  HIcon SmallIcon() const { return smallIcon_.Get(); }
   bool IsMain(const TForm& form) const { return !forms_.empty() && forms_.front().get() == &form; }
 
  private:
@@ -179,7 +177,7 @@ class TApplication {
 
   HInstance instance_;
   std::string title_;
-  IconHandle icon_;  // released after the form that shows it
+  IconHandle icon_;  // the class's icons: released after the forms that show them
   IconHandle smallIcon_;
   std::vector<std::unique_ptr<TForm>> forms_;  // the first is the main form
 };
