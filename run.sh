@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 tools/install-deps.sh
-cmake --preset mingw-x86_64 >/dev/null
-cmake --build --preset mingw-x86_64 -j"$(nproc)" --target ZorvikDemo zauto >/dev/null
-demo=build/mingw-x86_64/app/ZorvikDemo.exe
+# The program that ships: 32-bit, under WOW64 in Wine's 64-bit prefix.
+cmake --preset mingw-i686 >/dev/null
+cmake --build --preset mingw-i686 -j"$(nproc)" --target ZorvikDemo zauto >/dev/null
+demo=build/mingw-i686/app/ZorvikDemo.exe
 
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=$PWD/build/wineprefix-run
@@ -19,5 +20,5 @@ fi
 state=build/run
 trap 'tests/gui/gui-session.sh down "$state" >/dev/null 2>&1 || true' EXIT
 tests/gui/gui-session.sh up "$state"
-tests/gui/show-demo.sh "$state" build/mingw-x86_64/tests/gui/zauto.exe "$demo" "$state/ZorvikDemo.png"
+tests/gui/show-demo.sh "$state" build/mingw-i686/tests/gui/zauto.exe "$demo" "$state/ZorvikDemo.png"
 echo "Screenshot: $PWD/$state/ZorvikDemo.png"

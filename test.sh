@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Everything: packages, the three builds, the native and the Wine tests.
+# Everything: packages, the builds, the native and the Wine tests.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 tools/install-deps.sh
 # Formatting is part of the build's hygiene.
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
-for preset in native fuzz mingw-i686 mingw-x86_64; do
+# The programs (mingw-i686, mingw-x86_64) before the tests of them.
+for preset in native fuzz mingw-i686 mingw-x86_64 mingw-i686-tests mingw-x86_64-tests; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$(nproc)"
 done
@@ -14,6 +15,7 @@ cmake --build --preset mingw-i686 --target package >/dev/null
 tools/check-package.sh build/mingw-i686
 ctest --preset native
 ctest --preset fuzz
+ctest --preset mingw-i686
 ctest --preset mingw-x86_64
 # The speed figures, and the sizes again (printed, not a gate: times depend on the machine).
 bench/bench.sh 7

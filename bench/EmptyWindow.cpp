@@ -1,10 +1,15 @@
 // The floors for the benchmark: a window of the demo's size and nothing else;
 // built with WITH_TEXT_BOX, the same window with only a text box like the
-// demo's, given 31 lines of the report's shape in one call: what the
-// platform itself charges for showing such text, before any report work.
+// demo's, given the demo's 31 lines in one call: what the platform itself
+// charges for showing that text, before any report work.
 #include <windows.h>
 
-#include <cstdio>
+#ifdef WITH_TEXT_BOX
+// After windows.h, which it builds on.
+#include <commctrl.h>
+
+#include "tests/gui/Wine7Report.h"
+#endif
 
 namespace {
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -28,12 +33,8 @@ void AddTextBox(HWND window, HINSTANCE instance) {
       CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, "Courier New");
   SendMessageA(memo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  static char text[31 * 64];
-  int length = 0;
-  for (int line = 1; line <= 31; ++line)
-    length += std::snprintf(text + length, sizeof text - length,
-                            "Line %-17d : Windows version answer %02d\r\n", line, line);
-  SetWindowTextA(memo, text);
+  // The benchmark runs the 64-bit demo, which is not under WOW64.
+  SetWindowTextA(memo, Joined(Wine7Report(false)).c_str());
   SetFocus(memo);
 }
 #endif
@@ -52,6 +53,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   HWND window = CreateWindowExA(0, "TZorvikForm", "Zorvik Demo", WS_OVERLAPPEDWINDOW, left, top,
                                 481, 376, nullptr, nullptr, instance, nullptr);
 #ifdef WITH_TEXT_BOX
+  InitCommonControls();  // as every program that uses Common Controls 6 must
   AddTextBox(window, instance);
 #endif
   ShowWindow(window, showCommand);

@@ -22,11 +22,11 @@ result=$(tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.ex
   "$(winpath build/mingw-x86_64/bench/EmptyWindow.exe)" \
   "$(winpath build/mingw-x86_64/bench/TextBoxWindow.exe)" "$pairs")
 echo "$result"
-ratio=$(sed -n 's/^median ratio of [0-9]* pairs: //p' <<<"$result")
+own=$(sed -n 's/^median ratio of the demo to the text box only: //p' <<<"$result")
 program=$(stat -c %s build/mingw-i686/app/ZorvikDemo.exe)
 floor=$(stat -c %s build/mingw-i686/bench/EmptyWindow.exe)
-awk -v r="$ratio" -v p="$program" -v f="$floor" 'BEGIN {
-  printf "time ratio (demo / empty window): %.3f, goal at most 1.05: %s\n", r, r <= 1.05 ? "met" : "NOT met"
-  printf "stripped i686 program: %.1f KiB, goal at most 160 KiB: %s\n", p / 1024, p <= 160 * 1024 ? "met" : "NOT met"
+awk -v r="$own" -v p="$program" -v f="$floor" 'BEGIN {
+  printf "time ratio (demo / text box only): %.3f, goal at most 1.05: %s\n", r, r <= 1.05 ? "met" : "NOT met"
+  printf "stripped i686 program: %.1f KiB, goal at most 128 KiB: %s\n", p / 1024, p <= 128 * 1024 ? "met" : "NOT met"
   printf "stripped i686 empty window (floor): %.1f KiB\n", f / 1024
 }'

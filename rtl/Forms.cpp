@@ -1,6 +1,8 @@
 #include "rtl/Forms.h"
 
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 
 #include <algorithm>
 
@@ -67,11 +69,22 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::Add(const std::string& line) {
-  // Appended at the end; EM_REPLACESEL is not refused by ES_READONLY.
+  // Appended at the end (EM_REPLACESEL is not refused by ES_READONLY), with the
+  // caret and the view left where they were: a reader stays at the top while
+  // lines arrive below.
+  HWND edit = window_.Get();
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+               reinterpret_cast<LPARAM>(&selEnd));
+  const LRESULT firstVisible = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
   const std::string entry = line + "\r\n";
-  const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthA(window_.Get()));
-  SendMessageA(window_.Get(), EM_SETSEL, end, static_cast<LPARAM>(end));
-  SendMessageA(window_.Get(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(entry.c_str()));
+  const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
+  SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(entry.c_str()));
+  SendMessageA(edit, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
+  const LRESULT moved = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0) - firstVisible;
+  if (moved != 0) SendMessageA(edit, EM_LINESCROLL, 0, -moved);
 }
 
 int TMemo::Count() const {
@@ -198,6 +211,9 @@ std::intptr_t TForm::Dispatch(HWnd window, unsigned message, std::uintptr_t wPar
 
 TApplication::TApplication(HInstance instance) : instance_(instance) {
   current = this;
+  // The manifest asks for Common Controls 6, whose users must call this (on XP
+  // the controls may otherwise not be created); it exists since Windows 95.
+  InitCommonControls();
   icon_ = IconHandle(
       static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                     GetSystemMetrics(SM_CYICON), 0)));

@@ -2,6 +2,8 @@
 export WINEDEBUG=${WINEDEBUG:--all}  # a caller may ask for a trace
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# wine64 hands a 32-bit program to 32-bit Wine itself; the wineserver is
+# always the native 64-bit one, which makes the prefix's 32-bit programs WOW64.
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 

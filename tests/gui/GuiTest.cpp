@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/gui/Automation.h"
+#include "tests/gui/Wine7Report.h"
 
 namespace {
 
@@ -26,46 +27,9 @@ std::wstring Env(const char* name) {
   return std::wstring(text.begin(), text.end());
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// What a new prefix's Windows (Wine's default, Windows 7) reports, line for line.
-const std::vector<std::string> kWine7Report = {
-    "TOSInfo methods",
-    "---------------",
-    "IsWin9x                : False",
-    "IsWinNT                : True",
-    "IsServer               : False",
-    "IsTablet               : False",
-    "IsMediaCenter          : False",
-    "IsWOW64                : False",
-    "Product                : osSeven",
-    "BuildNumber            : 7601",
-    "ServicePack            : Service Pack 1",
-    "ServicePackMajor       : 1",
-    "ServicePackMinor       : 0",
-    "ProductType            : ptNTWorkstation",
-    "Edition                : ",
-    "",
-    "Torvak RTL Win32XXX Globals",
-    "---------------------------",
-    "Win32Platform          : 2",
-    "Win32MajorVersion      : 6",
-    "Win32MinorVersion      : 1",
-    "Win32BuildNumber       : 7601",
-    "Win32CSDVersion        : Service Pack 1",
-    "",
-    "Extended Win32XXX Globals",
-    "-------------------------",
-    "Win32HaveExInfo        : True",
-    "Win32ServicePackMajor  : 1",
-    "Win32ServicePackMinor  : 0",
-    "Win32SuiteMask         : 0",
-    "Win32ProductType       : 1",
-};
+// The window tests run the programs of their own build, in a 64-bit prefix:
+// a 32-bit program there runs under WOW64.
+const std::vector<std::string> kWine7Report = Wine7Report(sizeof(void*) == 4);
 
 RECT WindowRect(HWND window) {
   RECT r = {};
@@ -175,6 +139,10 @@ TEST_F(Window, OpensCentredWithTitleFrameIconAndTheWholeReport) {
       << "memo focused";
 
   EXPECT_EQ(ToUtf8(automation::WindowText(app.memo)), Joined(kWine7Report));
+  // A reader starts at the top: the report's first line is the top row in
+  // view, and the caret stands before it.
+  EXPECT_EQ(SendMessageW(app.memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(app.memo, EM_GETSEL, 0, 0), 0) << "caret at the start, nothing selected";
 
   ASSERT_TRUE(app.process.CloseAndWait(app.main)) << "closing the window ends the program";
   DWORD code = 1;

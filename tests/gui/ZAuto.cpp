@@ -3,12 +3,14 @@
 // window's rectangle on the screen as "X Y WIDTH HEIGHT", then the text of its
 // text box; waits for a line on standard input (time for a screenshot), then
 // closes the window. The text ends with a line "--end--". Exit code 0 when the window showed and
-// the program ended.
+// the program ended. With ZAUTO_PID=1 in the environment it also says the
+// program's process id on stderr.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/gui/Automation.h"
@@ -25,7 +27,11 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs("zauto: the program did not start\n", stderr);
     return 1;
   }
-  std::fprintf(stderr, "zauto: program pid %04lx\n", process.Id());
+  // For a trace of the program: the Wine process id its lines carry.
+  const char* sayPid = std::getenv("ZAUTO_PID");
+  if (sayPid != nullptr && sayPid[0] == '1') {
+    std::fprintf(stderr, "zauto: program pid %04lx\n", process.Id());
+  }
   // An error box comes before the window: say what it says, then press OK.
   HWND main = nullptr;
   automation::WaitUntil([&] {

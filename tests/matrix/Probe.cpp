@@ -67,8 +67,9 @@ int main() {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process")));
   if (isWow64Process) {
     BOOL wow64 = FALSE;
-    std::printf("wow64.call=%d\nwow64=%d\n", isWow64Process(GetCurrentProcess(), &wow64) ? 1 : 0,
-                wow64 ? 1 : 0);
+    // Called before the answer is read: arguments have no order of evaluation.
+    const int called = isWow64Process(GetCurrentProcess(), &wow64) ? 1 : 0;
+    std::printf("wow64.call=%d\nwow64=%d\n", called, wow64 ? 1 : 0);
   }
   ProbeRegistry();
   return 0;

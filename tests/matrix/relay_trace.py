@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """relay_trace.py STATE ZAUTO DEMO REGISTRY-FAULT: runs each program under
-Wine's relay trace of the registry, file and C run-time functions
-(RelayInclude), called from the two programs (RelayFromInclude), and proves
+Wine's relay trace of the registry, file and C run-time functions and of
+InitCommonControls (RelayInclude), called from the two programs (RelayFromInclude), and proves
 from the trace that the program itself asks the registry for read access only,
 never creates, sets or deletes a key or value, and opens no file for writing.
 Only calls whose return address lies in the program's image count: Wine's DLLs
@@ -11,12 +11,14 @@ import re
 import subprocess
 import sys
 
+import pe_header
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
 SHOW = os.path.join(HERE, "..", "gui", "show-demo.sh")
 DEBUG_KEY = "HKCU\\Software\\Wine\\Debug"
 PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
-TRACED = "advapi32.*;kernelbase.*;kernel32.*;msvcrt.*"
+TRACED = "advapi32.*;kernelbase.*;kernel32.*;msvcrt.*;comctl32.InitCommonControls"
 READ_MASKS = {0x20019, 0x20009, 0x0001}  # KEY_READ, then the two fallbacks
 WRITES = re.compile(r"\.(Reg(Create|Set|Delete|Save|Restore|Replace|Load|Unload|Copy|Rename|Flush)"
                     r"\w*|WriteFile\w*|DeleteFile\w*|MoveFile\w*|CopyFile\w*|CreateDirectory\w*)\(")
@@ -29,14 +31,12 @@ def run(*args, **kw):
 
 
 def image_range(program):
-    headers = run("x86_64-w64-mingw32-objdump", "-p", program).stdout.decode()
-    base = int(re.search(r"^ImageBase\s+([0-9a-f]+)", headers, re.M).group(1), 16)
-    size = int(re.search(r"^SizeOfImage\s+([0-9a-f]+)", headers, re.M).group(1), 16)
+    _, base, size = pe_header.read(program)
     return base, base + size
 
 
 def check(state, zauto, program, registry_fault):
-    env = dict(os.environ, WINEDEBUG="+pid,+relay")
+    env = dict(os.environ, WINEDEBUG="+pid,+relay", ZAUTO_PID="1")
     trace = run(SHOW, state, zauto, program, "-", env=env).stderr.decode("latin-1")
     pid = re.search(r"zauto: program pid ([0-9a-f]+)", trace).group(1)
     low, high = image_range(program)
@@ -56,7 +56,10 @@ def check(state, zauto, program, registry_fault):
         if OPENS_FILE.search(call):
             problems.append(f"opens a file: {call}")
     name = os.path.basename(program)
-    # Each program's own last steps must be in the trace, or it proves nothing.
+    # Each program's own first and last steps must be in the trace, or it proves
+    # nothing. First: Common Controls 6 set up, as the manifest's users must.
+    if not any(c.startswith("comctl32.InitCommonControls(") for c in ours):
+        problems.append("no call of InitCommonControls in the trace")
     if registry_fault and not any(",00020019," in c and "ProductOptions" in c for c in opens):
         problems.append("no KEY_READ open of ProductOptions in the trace")
     if not registry_fault and not any("IsWow64Process" in c for c in ours):

@@ -1,4 +1,4 @@
-// Under Wine only: the real seam against a prefix set to Windows 2000.
+// Under Wine only: the real seam against a 64-bit prefix set to Windows 2000.
 #include <gtest/gtest.h>
 
 #include "UOSInfo/UOSInfo.h"
@@ -18,9 +18,10 @@ TEST(RealSeam, SnapshotReadsWindows2000) {
   EXPECT_EQ(TOSInfo::Product(), osWin2000);
 }
 
-TEST(RealSeam, Wow64QueryAnswersForA64BitProcess) {
-  // The 64-bit build is never under WOW64; the function exists on Wine.
-  EXPECT_FALSE(TOSInfo::IsWOW64());
+TEST(RealSeam, Wow64QueryAnswersForThisBuild) {
+  // The prefix is 64-bit: the 32-bit build runs under WOW64 there, the 64-bit
+  // build never does. The function exists on Wine.
+  EXPECT_EQ(TOSInfo::IsWOW64(), sizeof(void*) == 4);
 }
 
 TEST(RealSeam, ProductOptionsReadsAsText) {
