@@ -65,9 +65,18 @@ int wmain(int argc, wchar_t** argv) {
   TimeToWindow(argv[3], true);
   std::vector<double> demoRatios, textBoxRatios, ownWorkRatios;
   for (int i = 0; i < pairs; ++i) {
-    const double demo = TimeToWindow(argv[1], true);
-    const double floor = TimeToWindow(argv[2], false);
-    const double textBox = TimeToWindow(argv[3], true);
+    // Every other round in the reverse order, so that no program always
+    // follows the same one.
+    double demo, floor, textBox;
+    if (i % 2 == 0) {
+      demo = TimeToWindow(argv[1], true);
+      floor = TimeToWindow(argv[2], false);
+      textBox = TimeToWindow(argv[3], true);
+    } else {
+      textBox = TimeToWindow(argv[3], true);
+      floor = TimeToWindow(argv[2], false);
+      demo = TimeToWindow(argv[1], true);
+    }
     if (demo < 0 || floor < 0 || textBox < 0) {
       std::fputs("bench: a window did not show\n", stderr);
       return 1;

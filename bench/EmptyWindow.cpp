@@ -1,4 +1,5 @@
-// The floors for the benchmark: a window of the demo's size and nothing else;
+// The floors for the benchmark: the demo's window (class, icons, size, place)
+// and nothing in it;
 // built with WITH_TEXT_BOX, the same window with only a text box like the
 // demo's, given the demo's 31 lines in one call: what the platform itself
 // charges for showing that text, before any report work.
@@ -41,13 +42,21 @@ void AddTextBox(HWND window, HINSTANCE instance) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  WNDCLASSA windowClass = {};
+  // The demo's window class, its icons included.
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = Proc;
   windowClass.hInstance = instance;
+  windowClass.hIcon =
+      static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), 0));
+  windowClass.hIconSm =
+      static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), 0));
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   windowClass.lpszClassName = "TZorvikForm";
-  RegisterClassA(&windowClass);
+  RegisterClassExA(&windowClass);
   const int left = (GetSystemMetrics(SM_CXSCREEN) - 481) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - 376) / 2;
   HWND window = CreateWindowExA(0, "TZorvikForm", "Zorvik Demo", WS_OVERLAPPEDWINDOW, left, top,

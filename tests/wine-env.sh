@@ -11,10 +11,19 @@ WINESERVER=/usr/lib/wine/wineserver
 winpath() { echo "Z:$(readlink -f "$1" | tr / '\\')"; }
 
 # A new prefix, made without prompts, with the settings of REG-FILE and the
-# fonts Wine ships but does not install (Marlett, MS Sans Serif). Leaves no
-# wineserver running: settings such as the virtual desktop apply from the next start.
+# fonts Wine ships but does not install (Marlett, MS Sans Serif). It is a copy
+# of one made once by wineboot (about 3 s against 20). Leaves no wineserver
+# running: settings such as the virtual desktop apply from the next start.
+WINE_TEMPLATE=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/..")/build/wineprefix-template
 wine_new_prefix() {
-  "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+  if [ ! -f "$WINE_TEMPLATE/system.reg" ]; then
+    rm -rf "$WINE_TEMPLATE"
+    WINEPREFIX=$WINE_TEMPLATE "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+    WINEPREFIX=$WINE_TEMPLATE "$WINESERVER" -w
+  fi
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  cp -a "$WINE_TEMPLATE" "$WINEPREFIX"
   "$WINE" regedit /S "$(winpath "$1")" </dev/null >/dev/null 2>&1
   "$WINESERVER" -k 2>/dev/null || true
   "$WINESERVER" -w

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# wine-prefix.sh up|down PREFIX [REG-FILE]: make the prefix when missing (no
-# prompts), import the settings, and keep one wineserver warm for the run.
+# wine-prefix.sh up PREFIX REG-FILE | down PREFIX: make the prefix when missing
+# (no prompts), import the settings, and keep one wineserver warm for the run.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
@@ -8,11 +8,7 @@ export WINEPREFIX=$2
 . "$here/wine-env.sh"
 case "$action" in
   up)
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      mkdir -p "$WINEPREFIX"
-      "$WINE" wineboot -i >/dev/null 2>&1
-      "$WINESERVER" -w
-    fi
+    [ -f "$WINEPREFIX/system.reg" ] || wine_new_prefix "$3"
     # Started servers must not hold the caller's output open.
     # A server already running for the prefix may be on its way out: replace it.
     if ! "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
@@ -22,14 +18,14 @@ case "$action" in
     fi
     # Start the prefix's services now, so that none holds a test's output open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
-    if [ $# -ge 3 ]; then "$WINE" regedit /S "$(winpath "$3")" </dev/null >/dev/null 2>&1; fi
+    "$WINE" regedit /S "$(winpath "$3")" </dev/null >/dev/null 2>&1
     ;;
   down)
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
     ;;
   *)
-    echo "usage: $0 up|down PREFIX [REG-FILE]" >&2
+    echo "usage: $0 up PREFIX REG-FILE | down PREFIX" >&2
     exit 2
     ;;
 esac

@@ -18,7 +18,6 @@ export LANG=en_US.UTF-8 LC_ALL=
 case "$action" in
   up)
     "$0" down "$state" >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
     exec 3>"$state/display"
     setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
