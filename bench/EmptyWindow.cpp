@@ -65,7 +65,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   InitCommonControls();  // as every program that uses Common Controls 6 must
   AddTextBox(window, instance);
 #endif
+  // Shown and painted before the first message is taken, as the demo does it.
   ShowWindow(window, showCommand);
+  UpdateWindow(window);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
   return 0;

@@ -13,7 +13,9 @@ packages=(
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 apt_install() {
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+  # Without apt-utils, debconf says on every package that it waits; errors still show.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" \
+    >/dev/null 2> >(grep -v '^debconf: delaying package configuration' >&2)
 }
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
