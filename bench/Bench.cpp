@@ -60,9 +60,11 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const int pairs = std::max(1, _wtoi(argv[4]));
-  TimeToWindow(argv[1], true);  // warm the file cache and the desktop
-  TimeToWindow(argv[2], false);
-  TimeToWindow(argv[3], true);
+  for (int i = 0; i < 3; ++i) {  // warm the file cache and the desktop
+    TimeToWindow(argv[1], true);
+    TimeToWindow(argv[2], false);
+    TimeToWindow(argv[3], true);
+  }
   std::vector<double> demoRatios, textBoxRatios, ownWorkRatios;
   for (int i = 0; i < pairs; ++i) {
     // Every other round in the reverse order, so that no program always

@@ -17,6 +17,9 @@ cmake --build --preset mingw-x86_64 --target bench >/dev/null
 state=build/bench
 trap 'tests/gui/gui-session.sh down "$state" >/dev/null 2>&1 || true' EXIT
 tests/gui/gui-session.sh up "$state"
+# The new prefix (and whatever ran before) is still being written out: let the
+# disk settle before timing.
+sync
 result=$(tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.exe \
   "$(winpath build/mingw-x86_64/app/ZorvikDemo.exe)" \
   "$(winpath build/mingw-x86_64/bench/EmptyWindow.exe)" \
