@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """relay_trace.py STATE ZAUTO DEMO REGISTRY-FAULT: runs each program under
 Wine's relay trace of the registry, file and C run-time functions and of
-InitCommonControls (RelayInclude), called from the two programs (RelayFromInclude), and proves
-from the trace that the program itself asks the registry for read access only,
-never creates, sets or deletes a key or value, and opens no file for writing.
+InitCommonControls (RelayInclude), called from the two programs
+(RelayFromInclude), and proves from the trace that the program itself asks the
+registry for read access only, never creates, sets or deletes a key or value,
+opens no file for writing, and sets up Common Controls.
 Only calls whose return address lies in the program's image count: Wine's DLLs
 inside the process do their own bookkeeping."""
 import os
