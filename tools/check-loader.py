@@ -34,11 +34,11 @@ def read_program(path):
             dll = m.group(1)
             continue
         m = re.match(r"\s+[0-9a-f]+\s+(\d+)\s+(\S+)\s*$", line)
-        if dll and m:
+        if dll and m:  # hint and name
             imports.append((dll, m.group(2)))
-        elif dll and re.match(r"\s+[0-9a-f]+\s+\d+\s*$", line):
+        elif dll and re.match(r"\s+[0-9a-f]+\s+\d+\s*$", line):  # ordinal only
             imports.append((dll, None))
-        elif not line.strip() and imports:
+        elif not line.strip():
             dll = None
     return header, imports
 
