@@ -1,7 +1,7 @@
 // The demo's one form: a text box that shows the report.
 #pragma once
 
-#include "FmDemo/Report.h"
+#include <zorvik/Report.h>
 #include "rtl/Forms.h"
 
 class TForm1 final : public rtl::TForm, public TOSReportWriter {

@@ -1,4 +1,4 @@
-#include "FmDemo/Report.h"
+#include <zorvik/Report.h>
 
 const char* const BoolNames[2] = {"False", "True"};
 const char* const ProductNames[10] = {
@@ -71,3 +71,18 @@ void TOSReportWriter::WriteReport() {
   DisplayInt("Win32SuiteMask", Win32SuiteMask);
   DisplayInt("Win32ProductType", Win32ProductType);
 }
+
+namespace {
+class ListWriter final : public TOSReportWriter {
+ public:
+  explicit ListWriter(rtl::TStrings& lines) : lines_(lines) {}
+
+ protected:
+  rtl::TStrings& ReportLines() override { return lines_; }
+
+ private:
+  rtl::TStrings& lines_;
+};
+}  // namespace
+
+void WriteOSReport(rtl::TStrings& lines) { ListWriter(lines).WriteReport(); }

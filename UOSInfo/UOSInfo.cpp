@@ -1,9 +1,9 @@
-#include "UOSInfo/UOSInfo.h"
+#include <zorvik/UOSInfo.h>
 
 #include <cstring>
 
-#include "rtl/Registry.h"
-#include "winapi/WinApi.h"
+#include <zorvik/rtl/Registry.h>
+#include <zorvik/winapi/WinApi.h>
 
 bool Win32HaveExInfo = false;
 int Win32ServicePackMajor = 0;
@@ -46,12 +46,19 @@ void ReadExtendedVersionInfo() {
 
 namespace UOSInfo {
 void StartUp() {
+  rtl::StartUp();  // the base values come first
   static bool done = false;
   if (done) return;
   done = true;
   ReadExtendedVersionInfo();
 }
 }  // namespace UOSInfo
+
+#ifdef _WIN32
+// The unit's start-up, after the library's: before main, and before the
+// initialisers of the program that links us.
+__attribute__((constructor(103))) static void StartUpBeforeMain() { UOSInfo::StartUp(); }
+#endif
 
 bool TOSInfo::IsWin9x() { return Win32Platform == 1; }
 

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/SysUtils.h>
 
 namespace {
 

@@ -3,14 +3,11 @@
 #include <exception>
 
 #include "FmDemo/FmDemo.h"
-#include "UOSInfo/UOSInfo.h"
 #include "rtl/Forms.h"
-#include "rtl/SysUtils.h"
 
 int RunZorvikDemo(HINSTANCE__* instance, int showCommand) {
-  // Unit start-up, in order: the library (base version values), then UOSInfo.
-  rtl::StartUp();
-  UOSInfo::StartUp();
+  // The units' start-up (the base version values, then UOSInfo's) has run
+  // before WinMain.
   try {
     rtl::TApplication application(instance);
     application.Initialize();

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/SysUtils.h>
 
 namespace rtl {
 namespace {

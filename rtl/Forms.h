@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/Classes.h"
+#include <zorvik/rtl/Classes.h>
 
 struct HWND__;
 struct HFONT__;

@@ -1,9 +1,9 @@
-#include "rtl/Registry.h"
+#include <zorvik/rtl/Registry.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/SysUtils.h>
 
 namespace rtl {
 namespace {

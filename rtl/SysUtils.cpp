@@ -1,10 +1,10 @@
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/SysUtils.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "winapi/WinApi.h"
+#include <zorvik/winapi/WinApi.h>
 
 namespace rtl {
 
@@ -12,7 +12,9 @@ int Win32Platform = 0;
 int Win32MajorVersion = 0;
 int Win32MinorVersion = 0;
 int Win32BuildNumber = 0;
-std::string Win32CSDVersion;
+// Constructed ahead of every initialiser of default priority, and of the
+// start-up below, which fills it: a program's own initialisers see it filled.
+std::string Win32CSDVersion __attribute__((init_priority(101)));
 
 char UpCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -83,5 +85,11 @@ void StartUp() {
   done = true;
   ReadBaseVersionInfo();
 }
+
+#ifdef _WIN32
+// The library's start-up runs before main and before the initialisers of the
+// program that links us; elsewhere there is no Windows to ask.
+__attribute__((constructor(102))) static void StartUpBeforeMain() { StartUp(); }
+#endif
 
 }  // namespace rtl

@@ -12,14 +12,20 @@ winpath() { echo "Z:$(readlink -f "$1" | tr / '\\')"; }
 
 # A new prefix, made without prompts, with the settings of REG-FILE and the
 # fonts Wine ships but does not install (Marlett, MS Sans Serif). It is a copy
-# of one made once by wineboot (about 3 s against 20). Leaves no wineserver
+# of one made once by wineboot (about 3 s against 20), for this build of Wine,
+# whose own DLLs it links instead of copying them. Leaves no wineserver
 # running: settings such as the virtual desktop apply from the next start.
-WINE_TEMPLATE=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")/..")/build/wineprefix-template
+here_tests=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")
+WINE_TEMPLATE=$(dirname "$here_tests")/build/wineprefix-template
 wine_new_prefix() {
-  if [ ! -f "$WINE_TEMPLATE/system.reg" ]; then
+  local wine_build
+  wine_build=$("$WINE" --version)
+  if [ "$(cat "$WINE_TEMPLATE/.wine-build" 2>/dev/null)" != "$wine_build" ]; then
     rm -rf "$WINE_TEMPLATE"
     WINEPREFIX=$WINE_TEMPLATE "$WINE" wineboot -i </dev/null >/dev/null 2>&1
     WINEPREFIX=$WINE_TEMPLATE "$WINESERVER" -w
+    python3 "$here_tests/wine-link-builtins.py" "$WINE_TEMPLATE" >/dev/null
+    echo "$wine_build" >"$WINE_TEMPLATE/.wine-build"
   fi
   rm -rf "$WINEPREFIX"
   mkdir -p "$(dirname "$WINEPREFIX")"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# wine-prefix.sh up PREFIX REG-FILE | down PREFIX: make the prefix when missing
-# (no prompts), import the settings, and keep one wineserver warm for the run.
+# wine-prefix.sh up PREFIX REG-FILE | down PREFIX: a new prefix (no prompts)
+# with the settings, and one wineserver kept warm for the run; down ends the
+# server and removes the prefix.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
@@ -8,7 +9,7 @@ export WINEPREFIX=$2
 . "$here/wine-env.sh"
 case "$action" in
   up)
-    [ -f "$WINEPREFIX/system.reg" ] || wine_new_prefix "$3"
+    wine_new_prefix "$3"
     # Started servers must not hold the caller's output open.
     # A server already running for the prefix may be on its way out: replace it.
     if ! "$WINESERVER" -p </dev/null >/dev/null 2>&1; then
@@ -23,6 +24,7 @@ case "$action" in
   down)
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
+    rm -rf "$WINEPREFIX"
     ;;
   *)
     echo "usage: $0 up PREFIX REG-FILE | down PREFIX" >&2

@@ -1,4 +1,4 @@
-#include "winapi/WinApi.h"
+#include <zorvik/winapi/WinApi.h>
 
 namespace winapi {
 namespace {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "winapi/WinApi.h"
+#include <zorvik/winapi/WinApi.h>
 
 namespace winapi {
 

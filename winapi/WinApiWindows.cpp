@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "winapi/WinApi.h"
+#include <zorvik/winapi/WinApi.h>
 
 namespace winapi {
 namespace {

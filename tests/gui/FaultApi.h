@@ -1,7 +1,7 @@
 // The real seam with one call made to fail, for what Wine cannot be set to do.
 #pragma once
 
-#include "winapi/WinApi.h"
+#include <zorvik/winapi/WinApi.h>
 
 namespace fault {
 

@@ -6,7 +6,7 @@
 
 #include "FmDemo/FmDemo.h"
 #include "rtl/Forms.h"
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/SysUtils.h>
 
 namespace {
 

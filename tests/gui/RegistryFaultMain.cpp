@@ -12,10 +12,14 @@ class NoExtendedRecord final : public fault::Forwarding {
   using Forwarding::GetVersionExA;
   int GetVersionExA(winapi::OsVersionInfoEx*) override { return 0; }
 };
+
+// Bound from the process's start, before the library's start-up (priority 102
+// and on) reads the version records.
+NoExtendedRecord api __attribute__((init_priority(101))) (winapi::System());
+winapi::ScopedApi scope __attribute__((init_priority(101))) (api);
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  NoExtendedRecord api(winapi::System());
-  winapi::ScopedApi scope(api);
   return RunZorvikDemo(instance, showCommand);
 }

@@ -4,7 +4,7 @@
 #         (virtual desktop, fonts), and one warm wineserver.
 #   run:  PROGRAM under Wine in that session.
 #   display: the session's X display.
-#   down: ends the session.
+#   down: ends the session and removes its prefix.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
@@ -42,6 +42,7 @@ case "$action" in
     "$WINESERVER" -w 2>/dev/null || true
     if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
     rm -f "$state/xvfb.pid" "$state/display"
+    rm -rf "$WINEPREFIX"
     ;;
   *)
     echo "usage: $0 up|run|display|down STATE-DIR [PROGRAM ARGS...]" >&2

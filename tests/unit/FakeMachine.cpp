@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "UOSInfo/UOSInfo.h"
+#include <zorvik/UOSInfo.h>
 
 namespace fake {
 namespace {
@@ -74,12 +74,14 @@ Machine& Machine::WithKey(const std::string& path) {
 }
 
 int Machine::GetVersionExA(winapi::OsVersionInfo* info) {
+  versionRecordsAsked.push_back(info->dwOSVersionInfoSize);
   if (!basic || info->dwOSVersionInfoSize != sizeof *info) return 0;
   std::memcpy(info, &*basic, sizeof *info);
   return 1;
 }
 
 int Machine::GetVersionExA(winapi::OsVersionInfoEx* info) {
+  versionRecordsAsked.push_back(info->dwOSVersionInfoSize);
   if (!extended || info->dwOSVersionInfoSize != sizeof *info) return 0;
   std::memcpy(info, &*extended, sizeof *info);
   return 1;

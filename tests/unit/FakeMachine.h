@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "FmDemo/Report.h"
-#include "rtl/Classes.h"
-#include "winapi/WinApi.h"
+#include <zorvik/Report.h>
+#include <zorvik/rtl/Classes.h>
+#include <zorvik/winapi/WinApi.h>
 
 namespace fake {
 
@@ -44,6 +44,7 @@ struct Machine : winapi::Api {
   std::vector<std::uint32_t> accessAsked;
   std::vector<std::string> keysOpened;
   int metricQueries = 0;
+  std::vector<std::uint32_t> versionRecordsAsked;  // by size: 148 basic, 156 extended
 
   // Machines to start from: the base record of an NT or a 9x system.
   static Machine Nt(int major, int minor, int build, const std::string& csd);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/SysUtils.h>
 
 namespace {
 

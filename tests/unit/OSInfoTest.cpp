@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "UOSInfo/UOSInfo.h"
+#include <zorvik/UOSInfo.h>
 #include "tests/unit/FakeMachine.h"
 
 namespace {

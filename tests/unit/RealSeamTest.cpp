@@ -1,15 +1,22 @@
 // Under Wine only: the real seam against a 64-bit prefix set to Windows 2000.
 #include <gtest/gtest.h>
 
-#include "UOSInfo/UOSInfo.h"
-#include "rtl/Registry.h"
-#include "winapi/WinApi.h"
+#include <zorvik/UOSInfo.h>
+#include <zorvik/rtl/Registry.h>
+#include <zorvik/winapi/WinApi.h>
 
 namespace {
 
+// Read before main by the library's own start-up: nothing here calls it.
+const int platformAtStaticInit = Win32Platform;
+const bool haveExInfoAtStaticInit = Win32HaveExInfo;
+
+TEST(RealSeam, StartUpRanBeforeTheProgramsOwnInitialisers) {
+  EXPECT_EQ(platformAtStaticInit, 2);
+  EXPECT_TRUE(haveExInfoAtStaticInit);
+}
+
 TEST(RealSeam, SnapshotReadsWindows2000) {
-  rtl::StartUp();
-  UOSInfo::StartUp();
   EXPECT_EQ(Win32Platform, 2);
   EXPECT_EQ(Win32MajorVersion, 5);
   EXPECT_EQ(Win32MinorVersion, 0);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "rtl/Registry.h"
-#include "rtl/SysUtils.h"
+#include <zorvik/rtl/Registry.h>
+#include <zorvik/rtl/SysUtils.h>
 #include "tests/unit/FakeMachine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "FmDemo/Report.h"
+#include <zorvik/Report.h>
 #include "tests/unit/FakeMachine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "UOSInfo/UOSInfo.h"
+#include <zorvik/UOSInfo.h>
 #include "tests/unit/FakeMachine.h"
 
 namespace {
@@ -94,19 +94,31 @@ TEST(Snapshot, ProductTypeZeroStillCountsAsExtendedRecord) {
   EXPECT_EQ(Win32ProductType, 0);
 }
 
-TEST(Snapshot, UnitStartUpReadsTheRecordOnce) {
-  Machine first = Machine::Nt(5, 1, 2600, "").WithEx(3, 0, 0, 1);
-  Machine second = Machine::Nt(5, 2, 3790, "").WithEx(2, 0, 0, 3);
+TEST(Snapshot, StartUpReadsTheRecordsOncePerProcess) {
+  // On Windows the start-up has run before main, against the real system;
+  // elsewhere the first call here runs it. Either way a later one changes nothing.
+  Machine first = Machine::Nt(5, 1, 2600, "SP3").WithEx(3, 0, 0, 1);
+  Machine second = Machine::Win9x(10, 2222, " A ").WithEx(2, 0, 0, 3);
   {
     winapi::ScopedApi scope(first);
     UOSInfo::StartUp();
   }
+#ifndef _WIN32
+  // The basic record first, then the extended one.
+  EXPECT_EQ(first.versionRecordsAsked, (std::vector<std::uint32_t>{148, 156}));
+#endif
+  const int platform = Win32Platform, build = Win32BuildNumber, productType = Win32ProductType;
+  const std::string csd = Win32CSDVersion;
   {
     winapi::ScopedApi scope(second);
     UOSInfo::StartUp();
+    rtl::StartUp();
   }
-  EXPECT_EQ(Win32ServicePackMajor, 3);
-  EXPECT_EQ(Win32ProductType, 1);
+  EXPECT_EQ(Win32Platform, platform);
+  EXPECT_EQ(Win32BuildNumber, build);
+  EXPECT_EQ(Win32CSDVersion, csd);
+  EXPECT_EQ(Win32ProductType, productType);
+  EXPECT_TRUE(second.versionRecordsAsked.empty());
 }
 
 }  // namespace

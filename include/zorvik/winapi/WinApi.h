@@ -37,67 +37,89 @@ static_assert(sizeof(OsVersionInfo) == 148, "OSVERSIONINFOA is 148 bytes");
 static_assert(sizeof(OsVersionInfoEx) == 156, "OSVERSIONINFOEXA is 156 bytes");
 static_assert(offsetof(OsVersionInfoEx, wServicePackMajor) == 148, "extended fields follow");
 
-// Opaque handles, pointer-sized like their Windows counterparts.
+// An opaque handle, pointer-sized like its Windows counterparts.
 using Handle = void*;
+// An HKEY.
 using RegKey = Handle;
+// An HMODULE.
 using ModuleHandle = Handle;
+// What GetProcAddress gives: a function's address, or null.
 using ProcAddress = Handle;
+// A process HANDLE.
 using ProcessHandle = Handle;
 
-// Predefined registry roots carry the values Windows gives them (sign-extended
-// 32-bit constants), so the real seam can pass them through untouched.
+// The predefined root key whose Windows value (a sign-extended 32-bit constant) is value.
 inline RegKey PredefinedKey(std::int32_t value) {
   return reinterpret_cast<RegKey>(static_cast<std::intptr_t>(value));
 }
+// HKEY_CURRENT_USER.
 inline RegKey HKeyCurrentUser() { return PredefinedKey(static_cast<std::int32_t>(0x80000001u)); }
+// HKEY_LOCAL_MACHINE.
 inline RegKey HKeyLocalMachine() { return PredefinedKey(static_cast<std::int32_t>(0x80000002u)); }
 
-// Registry constants used by the program.
+// KEY_QUERY_VALUE.
 constexpr std::uint32_t kKeyQueryValue = 0x0001;
+// KEY_ENUMERATE_SUB_KEYS.
 constexpr std::uint32_t kKeyEnumerateSubKeys = 0x0008;
+// READ_CONTROL.
 constexpr std::uint32_t kReadControl = 0x00020000;
+// KEY_READ.
 constexpr std::uint32_t kKeyRead = 0x00020019;
+// REG_SZ.
 constexpr std::uint32_t kRegSz = 1;
+// REG_EXPAND_SZ.
 constexpr std::uint32_t kRegExpandSz = 2;
+// ERROR_SUCCESS.
 constexpr long kErrorSuccess = 0;
-
+// SM_TABLETPC.
 constexpr int kSmTabletPc = 86;
+// SM_MEDIACENTER.
 constexpr int kSmMediaCenter = 87;
 
+// The Windows calls the library makes, each with the Windows function's meaning and result.
 class Api {
  public:
   virtual ~Api() = default;
 
+  // GetVersionExA with the basic record: nonzero when filled.
   virtual int GetVersionExA(OsVersionInfo* info) = 0;
+  // GetVersionExA with the extended record: nonzero when filled.
   virtual int GetVersionExA(OsVersionInfoEx* info) = 0;
+  // GetSystemMetrics.
   virtual int GetSystemMetrics(int index) = 0;
 
+  // GetModuleHandleA: the loaded module, or null.
   virtual ModuleHandle GetModuleHandleA(const char* name) = 0;
+  // GetProcAddress: the function's address, or null.
   virtual ProcAddress GetProcAddress(ModuleHandle module, const char* name) = 0;
+  // GetCurrentProcess: the pseudo-handle of this process.
   virtual ProcessHandle GetCurrentProcess() = 0;
-  // Calls a function found as "IsWow64Process": BOOL (HANDLE, PBOOL).
+  // Calls function, found as "IsWow64Process", as BOOL (HANDLE, PBOOL): nonzero on success.
   virtual int CallIsWow64Process(ProcAddress function, ProcessHandle process,
                                  std::int32_t* wow64) = 0;
 
+  // RegOpenKeyExA: kErrorSuccess with the key in result, or an error code.
   virtual long RegOpenKeyExA(RegKey parent, const char* subKey, std::uint32_t options,
                              std::uint32_t access, RegKey* result) = 0;
+  // RegQueryValueExA: kErrorSuccess, or an error code.
   virtual long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type,
                                 std::uint8_t* data, std::uint32_t* dataSize) = 0;
+  // RegCloseKey: kErrorSuccess, or an error code.
   virtual long RegCloseKey(RegKey key) = 0;
 };
 
-// The implementation in force: the real one on Windows, whatever a ScopedApi
-// has bound otherwise.
+// The implementation in force: the one a ScopedApi has bound, else the real one.
 Api& Current();
 
-// The real implementation (Windows builds only; elsewhere it aborts).
+// The real implementation, which forwards to Windows; elsewhere it aborts the process.
 Api& System();
 
-// Binds an implementation process-wide for one scope, then restores the
-// previous one.
+// Binds an implementation process-wide for its scope, then restores the previous one.
 class ScopedApi {
  public:
+  // Binds api until destroyed.
   explicit ScopedApi(Api& api);
+  // Restores the implementation bound before.
   ~ScopedApi();
   ScopedApi(const ScopedApi&) = delete;
   ScopedApi& operator=(const ScopedApi&) = delete;

@@ -1,0 +1,71 @@
+# What `cmake --install` puts in place for developers (the library, its
+# headers, its CMake package and pkg-config file, a README and the licence),
+# and the two release ZIPs: the developer ZIP, which holds just that, and the
+# program ZIP, which holds the demo for the people who run it.
+include(CMakePackageConfigHelpers)
+include(GNUInstallDirs)
+
+set(package ZorvikOSInfo)
+set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${package})
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${package})
+set(generated ${PROJECT_BINARY_DIR}/generated)
+
+install(TARGETS zorvik_osinfo EXPORT ${package}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(DIRECTORY include/zorvik DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# The exported target alone is the whole package: it needs no other package.
+install(EXPORT ${package} NAMESPACE Zorvik:: FILE ${package}Config.cmake
+  DESTINATION ${cmake_dir} COMPONENT development)
+# The architecture must match too: an i686 library is no use to an x86_64 program.
+write_basic_package_version_file(${generated}/${package}ConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${generated}/${package}ConfigVersion.cmake DESTINATION ${cmake_dir}
+  COMPONENT development)
+# Relocatable: every path is found from the file's own place.
+configure_file(cmake/zorvik-osinfo.pc.in ${generated}/zorvik-osinfo.pc @ONLY)
+install(FILES ${generated}/zorvik-osinfo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)
+
+# The developer README is README.md's section on using the library.
+file(READ README.md readme)
+string(FIND "${readme}" "\n## Use TOSInfo in your program\n" from)
+if(from EQUAL -1)
+  message(FATAL_ERROR "README.md has no section \"Use TOSInfo in your program\"")
+endif()
+string(SUBSTRING "${readme}" ${from} -1 section)
+string(SUBSTRING "${section}" 1 -1 section)
+string(FIND "${section}" "\n## " to)
+string(SUBSTRING "${section}" 0 ${to} section)
+file(WRITE ${generated}/README-library.md.in
+  "# ZorvikOSInfo @PROJECT_VERSION@\n\n"
+  "The OS information of Zorvik Demo as a static library for 32-bit and 64-bit Windows programs: "
+  "which Windows family, product, product type, edition and service pack the program runs on, "
+  "whether the machine is a server, a Tablet PC or a Media Center PC, and whether the process "
+  "runs under WOW64. Licence: LICENSE, beside this file.\n\n"
+  "${section}")
+configure_file(${generated}/README-library.md.in ${generated}/README.md @ONLY)
+install(FILES ${generated}/README.md LICENSE DESTINATION ${doc_dir} COMPONENT development)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  set(CPACK_SYSTEM_NAME win64)
+endif()
+set(CPACK_GENERATOR ZIP)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING IGNORE)
+set(CPACK_COMPONENTS_ALL development)
+set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME
+    ${package}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}-dev)
+
+if(TARGET ZorvikDemo)
+  # Only in the program ZIP: installing the library does not install the demo.
+  configure_file(app/README.txt ${generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(TARGETS ZorvikDemo RUNTIME DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
+  install(FILES ${generated}/README.txt LICENSE DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
+  list(APPEND CPACK_COMPONENTS_ALL program)
+  set(CPACK_ARCHIVE_PROGRAM_FILE_NAME ZorvikDemo-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+endif()
+set(CPACK_PACKAGE_NAME ZorvikDemo)
+include(CPack)
