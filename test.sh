@@ -11,8 +11,11 @@ for preset in native fuzz mingw-i686 mingw-x86_64 mingw-i686-tests mingw-x86_64-
   cmake --build --preset "$preset" -j"$(nproc)"
 done
 tools/check-pe.sh build/mingw-i686/app/ZorvikDemo.exe
-cmake --build --preset mingw-i686 --target package >/dev/null
-tools/check-package.sh build/mingw-i686
+# The release ZIPs: the program and the developer ZIP, and the 64-bit developer ZIP.
+for preset in mingw-i686 mingw-x86_64; do
+  cmake --build --preset "$preset" --target package >/dev/null
+  tools/check-package.sh "build/$preset"
+done
 ctest --preset native
 ctest --preset fuzz
 ctest --preset mingw-i686

@@ -1,18 +1,48 @@
 #!/usr/bin/env bash
-# check-package.sh BUILD-DIR: the release ZIP holds README, the licence and
-# exactly the program that was built, and that program is a PE32 GUI program.
+# check-package.sh BUILD-DIR: the two release ZIPs of a Windows build.
+# - The program ZIP (32-bit builds) holds README.txt, the licence and exactly the
+#   program that was built, a PE32 GUI program that starts on Windows 95.
+# - The developer ZIP holds the headers, the library, the CMake and pkg-config
+#   files, a README and the licence, and no path of the machine that built it.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
-build=$1
-zips=("$build"/ZorvikDemo-*.zip)
-zip=${zips[0]}
-[ -f "$zip" ] || { echo "no release ZIP in $build"; exit 1; }
+build=$(readlink -f "$1")
+source=$(dirname "$here")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-unzip -q "$zip" -d "$out"
-for f in ZorvikDemo.exe README.md LICENSE; do
-  [ -f "$out/$f" ] || { echo "$zip: $f missing"; exit 1; }
+
+unpack() {  # unpack PATTERN: the one ZIP of that name, into a folder of its own
+  local zips=("$build"/$1)
+  [ -f "${zips[0]}" ] || { echo "no $1 in $build"; exit 1; }
+  rm -rf "$out/zip" && mkdir "$out/zip" && unzip -q "${zips[0]}" -d "$out/zip"
+  zip=${zips[0]}
+}
+
+if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
+  unpack 'ZorvikDemo-*.zip'
+  for f in ZorvikDemo.exe README.txt LICENSE; do
+    [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
+  done
+  cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
+  "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe"
+  echo "$zip: the built program, README and licence"
+fi
+
+unpack 'ZorvikOSInfo-*-dev.zip'
+expected="include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/rtl/Classes.h
+include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h
+lib/libzorvik-osinfo.a lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake
+lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfigVersion.cmake lib/pkgconfig/zorvik-osinfo.pc
+share/doc/ZorvikOSInfo/README.md share/doc/ZorvikOSInfo/LICENSE"
+for f in $expected; do
+  [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
 done
-cmp -s "$out/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
-"$here/check-pe.sh" "$out/ZorvikDemo.exe"
-echo "$zip: the built program, README and licence"
+cmp -s "$out/zip/lib/libzorvik-osinfo.a" "$build/libzorvik-osinfo.a" || { echo "$zip: not the library built"; exit 1; }
+# Relocatable: no file, the library included, names a folder of this machine.
+for path in "$source" "$build" "${HOME:-/root}" /usr/ /tmp/; do
+  if found=$(grep -rlaF -- "$path" "$out/zip"); then
+    echo "$zip: names $path in ${found//$out\/zip\//}"
+    exit 1
+  fi
+done
+echo "$zip: headers, library, CMake and pkg-config files, README and licence; no path of this machine"

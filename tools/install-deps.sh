@@ -8,7 +8,7 @@ packages=(
   cmake make g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev git
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3
+  wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""consumer_reports.py STATE ZAUTO DEMO EXAMPLE...: under a few of the Windows
+versions that Wine can be, each example (a console program that links the
+library) must print the very report that the demo shows in its window, line by
+line, in the same prefix, as a 32-bit program under WOW64."""
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
+from version_matrix import SESSION, SHOW, WOW64_ROW, run  # noqa: E402
+
+VERSIONS = ["win98", "winxp", "win7", "win10"]
+
+
+def main(state, zauto, demo, *examples):
+    passed = failed = 0
+    try:
+        for version in VERSIONS:
+            run(SESSION, "run", state, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version",
+                "/d", version, "/f")
+            window = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
+            for example in examples:
+                printed = run(SESSION, "run", state, example).decode("cp1252")
+                lines = printed.replace("\r\n", "\n").split("\n")[:-1]
+                name = f"{version}, {os.path.basename(os.path.dirname(example))}"
+                report = lines[-31:]
+                if (report == window and len(window) == 31 and window[WOW64_ROW].endswith(" True")
+                        and "64-bit Windows: yes." in printed):
+                    passed += 1
+                    print(f"{name}: the window's 31 lines; {lines[0]}")
+                else:
+                    failed += 1
+                    print(f"{name}: differs from the window")
+                    for i in range(max(len(report), len(window))):
+                        a = report[i] if i < len(report) else "<none>"
+                        b = window[i] if i < len(window) else "<none>"
+                        if a != b:
+                            print(f"  line {i + 1}: printed {a!r}, window {b!r}")
+    finally:
+        subprocess.run([SESSION, "run", state, "reg", "delete", "HKCU\\Software\\Wine", "/v",
+                        "Version", "/f"], capture_output=True)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 and passed == len(VERSIONS) * len(examples) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))

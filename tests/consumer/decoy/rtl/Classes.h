@@ -1,0 +1,2 @@
+// A header of the consumer's own, of the same name as one of the library's.
+#error "the consumer's own rtl/Classes.h, not the library's"
