@@ -21,4 +21,4 @@ ctest --preset fuzz
 ctest --preset mingw-i686
 ctest --preset mingw-x86_64
 # The speed figures, and the sizes again (printed, not a gate: times depend on the machine).
-bench/bench.sh 15
+bench/bench.sh 60

@@ -19,9 +19,7 @@ class NoWindows final : public winapi::Api {
   int GetVersionExA(winapi::OsVersionInfoEx*) override { return 0; }
   int GetSystemMetrics(int) override { return 0; }
   winapi::ModuleHandle GetModuleHandleA(const char*) override { return nullptr; }
-  winapi::ProcAddress GetProcAddress(winapi::ModuleHandle, const char*) override {
-    return nullptr;
-  }
+  winapi::ProcAddress GetProcAddress(winapi::ModuleHandle, const char*) override { return nullptr; }
   winapi::ProcessHandle GetCurrentProcess() override { return nullptr; }
   int CallIsWow64Process(winapi::ProcAddress, winapi::ProcessHandle, std::int32_t*) override {
     return 0;
