@@ -10,9 +10,11 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")/.."
 seconds=${1:-60}
 tools/install-deps.sh
+emulated=no
+if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then emulated=yes; fi
 if [ -z "${BENCH_ARCH:-}" ]; then
   BENCH_ARCH=i686
-  if grep -qs '^enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then BENCH_ARCH=x86_64; fi
+  [ $emulated = no ] || BENCH_ARCH=x86_64
 fi
 programs=build/mingw-$BENCH_ARCH
 for preset in mingw-i686 "mingw-$BENCH_ARCH"; do
@@ -24,9 +26,10 @@ cmake --preset mingw-x86_64 >/dev/null
 cmake --build --preset mingw-x86_64 --target bench >/dev/null
 . tests/wine-env.sh  # for winpath
 
-case $BENCH_ARCH in
-  i686) echo "timed: the 32-bit programs that ship ($programs); this kernel runs 32-bit code" ;;
-  *) echo "timed: the 64-bit twins ($programs), not the 32-bit programs, which this machine emulates" ;;
+case $BENCH_ARCH,$emulated in
+  i686,no) echo "timed: the 32-bit programs that ship ($programs); this kernel runs 32-bit code" ;;
+  i686,yes) echo "timed: the 32-bit programs that ship ($programs), under qemu-i386's emulation" ;;
+  *) echo "timed: the 64-bit twins ($programs) of the 32-bit programs that ship" ;;
 esac
 state=build/bench
 trap 'tests/gui/gui-session.sh down "$state" >/dev/null 2>&1 || true' EXIT
