@@ -4,12 +4,12 @@ versions that Wine can be, each example (a console program that links the
 library) must print the very report that the demo shows in its window, line by
 line, in the same prefix, as a 32-bit program under WOW64."""
 import os
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from version_matrix import SESSION, SHOW, WOW64_ROW, run  # noqa: E402
+from version_matrix import (SESSION, SHOW, WOW64_ROW, clear_version, print_differences,  # noqa: E402
+                            run, set_version)
 
 VERSIONS = ["win98", "winxp", "win7", "win10"]
 
@@ -18,8 +18,7 @@ def main(state, zauto, demo, *examples):
     passed = failed = 0
     try:
         for version in VERSIONS:
-            run(SESSION, "run", state, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version",
-                "/d", version, "/f")
+            set_version(state, version)
             window = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
             for example in examples:
                 printed = run(SESSION, "run", state, example).decode("cp1252")
@@ -33,14 +32,9 @@ def main(state, zauto, demo, *examples):
                 else:
                     failed += 1
                     print(f"{name}: differs from the window")
-                    for i in range(max(len(report), len(window))):
-                        a = report[i] if i < len(report) else "<none>"
-                        b = window[i] if i < len(window) else "<none>"
-                        if a != b:
-                            print(f"  line {i + 1}: printed {a!r}, window {b!r}")
+                    print_differences(report, window, "printed", "window")
     finally:
-        subprocess.run([SESSION, "run", state, "reg", "delete", "HKCU\\Software\\Wine", "/v",
-                        "Version", "/f"], capture_output=True)
+        clear_version(state)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 and passed == len(VERSIONS) * len(examples) else 1
 

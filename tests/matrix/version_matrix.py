@@ -24,13 +24,31 @@ def run(*args):
 WOW64_ROW = 7
 
 
+def set_version(state, version):
+    """Makes the session's prefix pretend to be that Windows."""
+    run(SESSION, "run", state, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d",
+        version, "/f")
+
+
+def clear_version(state):
+    subprocess.run([SESSION, "run", state, "reg", "delete", "HKCU\\Software\\Wine", "/v",
+                    "Version", "/f"], capture_output=True)
+
+
+def print_differences(shown, expected, shown_name, expected_name):
+    for i in range(max(len(shown), len(expected))):
+        a = shown[i] if i < len(shown) else "<none>"
+        b = expected[i] if i < len(expected) else "<none>"
+        if a != b:
+            print(f"  line {i + 1}: {shown_name} {a!r}, {expected_name} {b!r}")
+
+
 def main(state, zauto, probe, demo):
     passed = failed = 0
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
     try:
         for version in VERSIONS:
-            run(SESSION, "run", state, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version",
-                "/d", version, "/f")
+            set_version(state, version)
             raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
             expected, _ = report(raw)
             shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
@@ -44,14 +62,9 @@ def main(state, zauto, probe, demo):
             else:
                 failed += 1
                 print(f"{version}: differs")
-                for i in range(max(len(shown), len(expected))):
-                    a = shown[i] if i < len(shown) else "<none>"
-                    b = expected[i] if i < len(expected) else "<none>"
-                    if a != b:
-                        print(f"  line {i + 1}: window {a!r}, rules {b!r}")
+                print_differences(shown, expected, "window", "rules")
     finally:
-        subprocess.run([SESSION, "run", state, "reg", "delete", "HKCU\\Software\\Wine", "/v",
-                        "Version", "/f"], capture_output=True)
+        clear_version(state)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 and passed == len(VERSIONS) else 1
 
