@@ -14,7 +14,8 @@ using fake::Machine;
 using fake::Wow64;
 using Lines = std::vector<std::string>;
 
-// The report of a machine, or as much of it as was written before a failure.
+// The report of a machine, or as much of it as was written before a failure,
+// as a program that links the library writes it.
 struct Outcome {
   Lines lines;
   std::string error;  // message of the exception that passed out, if any
@@ -23,14 +24,14 @@ struct Outcome {
 
 Outcome Report(Machine m) {
   Boot boot(m);
-  ListReport report;
+  rtl::TStringList report;
   Outcome outcome;
   try {
-    report.WriteReport();
+    WriteOSReport(report);
   } catch (const rtl::Exception& e) {
     outcome.error = e.Message();
   }
-  outcome.lines = report.list.Lines();
+  outcome.lines = report.Lines();
   outcome.openKeys = m.openKeys;
   return outcome;
 }
