@@ -5,7 +5,8 @@
 #   pkg-config: the compiler given what pkg-config says of the same ZIP;
 #   source:     add_subdirectory of this source tree, which builds only the library;
 # then the programs of tests/consumer (<windows.h> first, headers named like
-# ours, warnings of their own) from the package and from the source tree.
+# ours, warnings of their own) from the package and from the source tree,
+# through FetchContent.
 # Each example is built as the product is, and must pass the loader check.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
