@@ -65,7 +65,7 @@ class TOSInfo {
   static bool IsWin9x();
   // True on the NT family (Win32Platform 2).
   static bool IsWinNT();
-  // True when ProductType is a server, a domain controller or an advanced server.
+  // True when ProductType is a server, a domain controller or an advanced server; may raise as it.
   static bool IsServer();
   // True when the SM_TABLETPC system metric is nonzero.
   static bool IsTablet();
