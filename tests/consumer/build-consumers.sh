@@ -33,8 +33,8 @@ cmake_build() {  # cmake_build SOURCE BUILD-DIR ARGS...: configure and build, qu
 cmake_build "$source/examples" "$out/package" -DCMAKE_PREFIX_PATH="$out/dev"
 mkdir -p "$out/pkg-config"
 flags=$(PKG_CONFIG_LIBDIR="$out/dev/lib/pkgconfig" pkg-config --cflags --libs zorvik-osinfo)
-# shellcheck disable=SC2086 # the flags are words
 (cd "$source/examples" && i686-w64-mingw32-windres osinfo.rc -O coff -o "$out/pkg-config/osinfo.res.o")
+# shellcheck disable=SC2086 # the flags are words
 $cxx -std=c++17 -Os -o "$out/pkg-config/osinfo.exe" "$source/examples/osinfo.cpp" \
   "$out/pkg-config/osinfo.res.o" $flags -static
 cmake_build "$source/examples" "$out/source" -DZORVIK_SOURCE_DIR="$source"
