@@ -96,6 +96,28 @@ std::string TRegistry::ReadString(const std::string& name) {
   return std::string(data.begin(), std::find(data.begin(), end, std::uint8_t{0}));
 }
 
+bool TRegistry::ValueExists(const std::string& name) {
+  std::uint32_t size = 0;
+  return winapi::Current().RegQueryValueExA(current_.Get(), name.c_str(), nullptr, nullptr,
+                                            &size) == winapi::kErrorSuccess;
+}
+
+std::uint32_t TRegistry::ReadInteger(const std::string& name) {
+  std::uint32_t type = 0;
+  std::uint8_t data[4] = {};
+  std::uint32_t size = sizeof data;
+  const long status =
+      winapi::Current().RegQueryValueExA(current_.Get(), name.c_str(), &type, data, &size);
+  if (status != winapi::kErrorSuccess)
+    throw ERegistryException(FormatMessage1(kGetDataFailed, name));
+  if (type != winapi::kRegDword || size != sizeof data) {
+    throw ERegistryException(FormatMessage1(kInvalidType, name));
+  }
+  // REG_DWORD is little-endian, as every Windows processor is.
+  return static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+         static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+}
+
 void TRegistry::CloseKey() { current_.Close(); }
 
 }  // namespace rtl

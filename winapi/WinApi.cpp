@@ -7,6 +7,19 @@ Api* bound = nullptr;
 
 Api& Current() { return bound != nullptr ? *bound : System(); }
 
+long Api::CallRtlGetVersion(ProcAddress, RtlOsVersionInfo*) { return -1; }
+int Api::CallGetProductInfo(ProcAddress, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                            std::uint32_t*) {
+  return 0;
+}
+int Api::CallIsWow64Process2(ProcAddress, ProcessHandle, std::uint16_t*, std::uint16_t*) {
+  return 0;
+}
+bool Api::CallGetNativeSystemInfo(ProcAddress, SystemInfo*) { return false; }
+int Api::MultiByteToWideChar(std::uint32_t, std::uint32_t, const char*, int, char16_t*, int) {
+  return 0;
+}
+
 ScopedApi::ScopedApi(Api& api) : previous_(bound) { bound = &api; }
 ScopedApi::~ScopedApi() { bound = previous_; }
 

@@ -16,10 +16,28 @@ static_assert(offsetof(OSVERSIONINFOEXA, wSuiteMask) == offsetof(OsVersionInfoEx
               "layout");
 static_assert(offsetof(OSVERSIONINFOEXA, wProductType) == offsetof(OsVersionInfoEx, wProductType),
               "layout");
+static_assert(sizeof(RTL_OSVERSIONINFOW) == sizeof(RtlOsVersionInfo), "layout");
+static_assert(sizeof(SYSTEM_INFO) == sizeof(SystemInfo), "layout");
+static_assert(offsetof(SYSTEM_INFO, dwNumberOfProcessors) ==
+                  offsetof(SystemInfo, dwNumberOfProcessors),
+              "layout");
+static_assert(offsetof(SYSTEM_INFO, wProcessorRevision) == offsetof(SystemInfo, wProcessorRevision),
+              "layout");
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "WCHAR is 16 bits");
 static_assert(sizeof(BOOL) == sizeof(std::int32_t), "BOOL is 32 bits");
 static_assert(sizeof(DWORD) == sizeof(std::uint32_t), "DWORD is 32 bits");
 
 using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
+using GetProductInfoFn = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, PDWORD);
+using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
+
+// A function found by name, called through its own type.
+template <typename Fn>
+Fn As(ProcAddress function) {
+  return reinterpret_cast<Fn>(function);
+}
 
 class RealApi final : public Api {
  public:
@@ -44,7 +62,7 @@ class RealApi final : public Api {
   int CallIsWow64Process(ProcAddress function, ProcessHandle process,
                          std::int32_t* wow64) override {
     BOOL result = FALSE;
-    const BOOL ok = reinterpret_cast<IsWow64ProcessFn>(function)(process, &result);
+    const BOOL ok = As<IsWow64ProcessFn>(function)(process, &result);
     *wow64 = result;
     return ok;
   }
@@ -63,6 +81,29 @@ class RealApi final : public Api {
                               reinterpret_cast<DWORD*>(dataSize));
   }
   long RegCloseKey(RegKey key) override { return ::RegCloseKey(static_cast<HKEY>(key)); }
+
+  long CallRtlGetVersion(ProcAddress function, RtlOsVersionInfo* info) override {
+    return As<RtlGetVersionFn>(function)(reinterpret_cast<RTL_OSVERSIONINFOW*>(info));
+  }
+  int CallGetProductInfo(ProcAddress function, std::uint32_t major, std::uint32_t minor,
+                         std::uint32_t spMajor, std::uint32_t spMinor,
+                         std::uint32_t* productType) override {
+    return As<GetProductInfoFn>(function)(major, minor, spMajor, spMinor,
+                                          reinterpret_cast<DWORD*>(productType));
+  }
+  int CallIsWow64Process2(ProcAddress function, ProcessHandle process,
+                          std::uint16_t* processMachine, std::uint16_t* nativeMachine) override {
+    return As<IsWow64Process2Fn>(function)(process, processMachine, nativeMachine);
+  }
+  bool CallGetNativeSystemInfo(ProcAddress function, SystemInfo* info) override {
+    As<GetNativeSystemInfoFn>(function)(reinterpret_cast<SYSTEM_INFO*>(info));
+    return true;
+  }
+  int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text, int length,
+                          char16_t* wide, int wideLength) override {
+    return ::MultiByteToWideChar(codePage, flags, text, length, reinterpret_cast<LPWSTR>(wide),
+                                 wideLength);
+  }
 };
 
 }  // namespace

@@ -22,6 +22,11 @@ constexpr long kErrorMoreData = 234;
 winapi::Handle Token(std::uintptr_t value) { return reinterpret_cast<winapi::Handle>(value); }
 const winapi::ModuleHandle kKernel32 = Token(0x7000);
 const winapi::ProcAddress kIsWow64Process = Token(0x7001);
+const winapi::ModuleHandle kNtdll = Token(0x7100);
+const winapi::ProcAddress kRtlGetVersion = Token(0x7101);
+const winapi::ProcAddress kGetProductInfo = Token(0x7002);
+const winapi::ProcAddress kIsWow64Process2 = Token(0x7003);
+const winapi::ProcAddress kGetNativeSystemInfo = Token(0x7004);
 const winapi::ProcessHandle kCurrentProcess = Token(~std::uintptr_t{0});
 
 void CopyCsd(char (&to)[128], const std::string& csd) {
@@ -91,16 +96,25 @@ int Machine::GetSystemMetrics(int index) {
   ++metricQueries;
   if (index == winapi::kSmTabletPc) return tabletMetric;
   if (index == winapi::kSmMediaCenter) return mediaCenterMetric;
+  if (index == winapi::kSmServerR2) return serverR2Metric;
   return 0;
 }
 
 winapi::ModuleHandle Machine::GetModuleHandleA(const char* name) {
-  return Upper(name) == "KERNEL32" ? kKernel32 : nullptr;
+  const std::string module = Upper(name);
+  if (module == "KERNEL32") return kKernel32;
+  return module == "NTDLL" ? kNtdll : nullptr;
 }
 
 winapi::ProcAddress Machine::GetProcAddress(winapi::ModuleHandle module, const char* name) {
-  if (module != kKernel32 || wow64 == Wow64::Absent) return nullptr;
-  return std::strcmp(name, "IsWow64Process") == 0 ? kIsWow64Process : nullptr;
+  const std::string function = name;
+  if (module == kNtdll) return function == "RtlGetVersion" && rtlVersion ? kRtlGetVersion : nullptr;
+  if (module != kKernel32) return nullptr;
+  if (function == "IsWow64Process" && wow64 != Wow64::Absent) return kIsWow64Process;
+  if (function == "IsWow64Process2" && wow64Machines) return kIsWow64Process2;
+  if (function == "GetProductInfo" && productInfo) return kGetProductInfo;
+  if (function == "GetNativeSystemInfo" && nativeArchitecture) return kGetNativeSystemInfo;
+  return nullptr;
 }
 
 winapi::ProcessHandle Machine::GetCurrentProcess() { return kCurrentProcess; }
@@ -156,6 +170,82 @@ long Machine::RegCloseKey(winapi::RegKey key) {
   if (handles_.erase(key) == 0) return kErrorInvalidHandle;
   --openKeys;
   return winapi::kErrorSuccess;
+}
+
+Machine& Machine::WithTrueVersion(int major, int minor, int build) {
+  winapi::RtlOsVersionInfo info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  info.dwMajorVersion = static_cast<std::uint32_t>(major);
+  info.dwMinorVersion = static_cast<std::uint32_t>(minor);
+  info.dwBuildNumber = static_cast<std::uint32_t>(build);
+  info.dwPlatformId = 2;
+  rtlVersion = info;
+  return *this;
+}
+
+Machine& Machine::WithCurrentVersion(const std::string& name, std::uint32_t type,
+                                     const std::string& data, bool failDataRead) {
+  hklm[Upper(kCurrentVersion)].values[Upper(name)] = RegValue{type, data, failDataRead};
+  return *this;
+}
+
+long Machine::CallRtlGetVersion(winapi::ProcAddress function, winapi::RtlOsVersionInfo* info) {
+  constexpr long kStatusInvalidParameter = static_cast<long>(0xC000000Du);
+  if (function != kRtlGetVersion || !rtlVersion ||
+      (info->dwOSVersionInfoSize != sizeof *info && info->dwOSVersionInfoSize != 284)) {
+    return kStatusInvalidParameter;
+  }
+  if (rtlStatus != 0) return rtlStatus;
+  std::memcpy(info, &*rtlVersion, sizeof *info);
+  return 0;
+}
+
+int Machine::CallGetProductInfo(winapi::ProcAddress function, std::uint32_t major,
+                                std::uint32_t minor, std::uint32_t spMajor, std::uint32_t spMinor,
+                                std::uint32_t* productType) {
+  if (function != kGetProductInfo || !productInfo) return 0;
+  productInfoAsked.push_back(std::to_string(major) + "." + std::to_string(minor) + "." +
+                             std::to_string(spMajor) + "." + std::to_string(spMinor));
+  *productType = *productInfo;
+  return 1;
+}
+
+int Machine::CallIsWow64Process2(winapi::ProcAddress function, winapi::ProcessHandle process,
+                                 std::uint16_t* processMachine, std::uint16_t* nativeMachine) {
+  if (function != kIsWow64Process2 || process != kCurrentProcess || !wow64Machines) return 0;
+  *processMachine = wow64Machines->process;
+  *nativeMachine = wow64Machines->native;
+  return 1;
+}
+
+bool Machine::CallGetNativeSystemInfo(winapi::ProcAddress function, winapi::SystemInfo* info) {
+  if (function != kGetNativeSystemInfo || !nativeArchitecture) return false;
+  *info = winapi::SystemInfo{};
+  info->wProcessorArchitecture = *nativeArchitecture;
+  info->dwNumberOfProcessors = 2;
+  return true;
+}
+
+int Machine::MultiByteToWideChar(std::uint32_t codePage, std::uint32_t, const char* text,
+                                 int length, char16_t* wide, int wideLength) {
+  if (ansiConversionFails || codePage != winapi::kCpAcp || length < 0) return 0;
+  if (wideLength == 0) return length;
+  if (wideLength < length) return 0;
+  for (int i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    wide[i] = byte == 0x80 ? u'\u20AC' : static_cast<char16_t>(byte);
+  }
+  return length;
+}
+
+std::string TestName(const char* what) {
+  std::string name;
+  for (const char* p = what; *p != '\0'; ++p) {
+    const char c = *p;
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    name += alnum ? c : '_';
+  }
+  return name;
 }
 
 Boot::Boot(Machine& machine) : scope_(machine) {

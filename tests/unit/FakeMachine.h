@@ -28,8 +28,14 @@ struct RegKeyData {
 enum class Wow64 { Absent, Failing, No, Yes };
 
 constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegDword = winapi::kRegDword;
 constexpr std::uint32_t kRegMultiSz = 7;
+
+// IsWow64Process2's answer: IMAGE_FILE_MACHINE_ values, 0 for a process not under WOW64.
+struct Wow64Machines {
+  std::uint16_t process;
+  std::uint16_t native;
+};
 
 struct Machine : winapi::Api {
   std::optional<winapi::OsVersionInfo> basic;       // absent: the query fails
@@ -38,6 +44,15 @@ struct Machine : winapi::Api {
   int mediaCenterMetric = 0;
   Wow64 wow64 = Wow64::Absent;
   std::map<std::string, RegKeyData> hklm;  // by upper-cased path
+  // The calls that came later; each absent means the system does not export it.
+  std::optional<winapi::RtlOsVersionInfo> rtlVersion;  // ntdll's RtlGetVersion
+  long rtlStatus = 0;
+  std::optional<std::uint32_t> productInfo;         // GetProductInfo's PRODUCT_ value
+  std::optional<Wow64Machines> wow64Machines;       // IsWow64Process2
+  std::optional<std::uint16_t> nativeArchitecture;  // GetNativeSystemInfo's
+  int serverR2Metric = 0;
+  bool ansiConversionFails = false;
+  std::vector<std::string> productInfoAsked;  // "major.minor.spMajor.spMinor"
 
   // What the program did.
   int openKeys = 0;
@@ -53,6 +68,11 @@ struct Machine : winapi::Api {
   Machine& WithEx(int spMajor, int spMinor, int suiteMask, int productType);
   Machine& WithProductType(std::uint32_t type, const std::string& data);
   Machine& WithKey(const std::string& path);
+  // RtlGetVersion's record: the NT family, this version.
+  Machine& WithTrueVersion(int major, int minor, int build);
+  // A value of HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion.
+  Machine& WithCurrentVersion(const std::string& name, std::uint32_t type, const std::string& data,
+                              bool failDataRead = false);
 
   int GetVersionExA(winapi::OsVersionInfo* info) override;
   int GetVersionExA(winapi::OsVersionInfoEx* info) override;
@@ -67,6 +87,16 @@ struct Machine : winapi::Api {
   long RegQueryValueExA(winapi::RegKey key, const char* valueName, std::uint32_t* type,
                         std::uint8_t* data, std::uint32_t* dataSize) override;
   long RegCloseKey(winapi::RegKey key) override;
+  long CallRtlGetVersion(winapi::ProcAddress function, winapi::RtlOsVersionInfo* info) override;
+  int CallGetProductInfo(winapi::ProcAddress function, std::uint32_t major, std::uint32_t minor,
+                         std::uint32_t spMajor, std::uint32_t spMinor,
+                         std::uint32_t* productType) override;
+  int CallIsWow64Process2(winapi::ProcAddress function, winapi::ProcessHandle process,
+                          std::uint16_t* processMachine, std::uint16_t* nativeMachine) override;
+  bool CallGetNativeSystemInfo(winapi::ProcAddress function, winapi::SystemInfo* info) override;
+  // Windows-1252 for CP_ACP, as far as the euro sign; Latin-1 beyond it.
+  int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text, int length,
+                          char16_t* wide, int wideLength) override;
 
  private:
   std::map<winapi::RegKey, std::string> handles_;
@@ -74,7 +104,11 @@ struct Machine : winapi::Api {
 };
 
 constexpr const char* kProductOptions = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr const char* kHotfix = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009";
+
+// A table row's description as a test name: letters and digits, the rest "_".
+std::string TestName(const char* what);
 
 // Binds the machine and runs the start-up of a fresh process against it.
 class Boot {

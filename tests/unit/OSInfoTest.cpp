@@ -166,14 +166,7 @@ TEST_P(Tables, Answers) {
 
 INSTANTIATE_TEST_SUITE_P(Machines, Tables, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& param) {
-                           std::string name;
-                           for (const char* p = param.param.what; *p != '\0'; ++p) {
-                             const char c = *p;
-                             const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                                (c >= '0' && c <= '9');
-                             name += alnum ? c : '_';
-                           }
-                           return name;
+                           return fake::TestName(param.param.what);
                          });
 
 TEST(OSInfo, NumbersComeFromTheSnapshot) {

@@ -59,6 +59,11 @@ class TRegistry {
   // The open key's value: "" when absent or without data, the text of REG_SZ and REG_EXPAND_SZ
   // up to its first NUL, unexpanded; rtl::ERegistryException naming it otherwise.
   std::string ReadString(const std::string& name);
+  // True when the open key has the value; never raises.
+  bool ValueExists(const std::string& name);
+  // The open key's REG_DWORD value; rtl::ERegistryException naming it when it is absent, of
+  // another type or cannot be read.
+  std::uint32_t ReadInteger(const std::string& name);
   // Closes the open key, if any.
   void CloseKey();
 

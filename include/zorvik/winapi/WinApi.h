@@ -33,7 +33,33 @@ struct OsVersionInfoEx {
   std::uint8_t wReserved;
 };
 
+// RTL_OSVERSIONINFOW: 276 bytes, what ntdll's RtlGetVersion fills.
+struct RtlOsVersionInfo {
+  std::uint32_t dwOSVersionInfoSize;
+  std::uint32_t dwMajorVersion;
+  std::uint32_t dwMinorVersion;
+  std::uint32_t dwBuildNumber;
+  std::uint32_t dwPlatformId;
+  char16_t szCSDVersion[128];
+};
+
+// SYSTEM_INFO, with its pointer-sized fields.
+struct SystemInfo {
+  std::uint16_t wProcessorArchitecture;
+  std::uint16_t wReserved;
+  std::uint32_t dwPageSize;
+  void* lpMinimumApplicationAddress;
+  void* lpMaximumApplicationAddress;
+  std::uintptr_t dwActiveProcessorMask;
+  std::uint32_t dwNumberOfProcessors;
+  std::uint32_t dwProcessorType;
+  std::uint32_t dwAllocationGranularity;
+  std::uint16_t wProcessorLevel;
+  std::uint16_t wProcessorRevision;
+};
+
 static_assert(sizeof(OsVersionInfo) == 148, "OSVERSIONINFOA is 148 bytes");
+static_assert(sizeof(RtlOsVersionInfo) == 276, "RTL_OSVERSIONINFOW is 276 bytes");
 static_assert(sizeof(OsVersionInfoEx) == 156, "OSVERSIONINFOEXA is 156 bytes");
 static_assert(offsetof(OsVersionInfoEx, wServicePackMajor) == 148, "extended fields follow");
 
@@ -69,12 +95,18 @@ constexpr std::uint32_t kKeyRead = 0x00020019;
 constexpr std::uint32_t kRegSz = 1;
 // REG_EXPAND_SZ.
 constexpr std::uint32_t kRegExpandSz = 2;
+// REG_DWORD.
+constexpr std::uint32_t kRegDword = 4;
 // ERROR_SUCCESS.
 constexpr long kErrorSuccess = 0;
 // SM_TABLETPC.
 constexpr int kSmTabletPc = 86;
 // SM_MEDIACENTER.
 constexpr int kSmMediaCenter = 87;
+// SM_SERVERR2.
+constexpr int kSmServerR2 = 89;
+// CP_ACP.
+constexpr std::uint32_t kCpAcp = 0;
 
 // The Windows calls the library makes, each with the Windows function's meaning and result.
 class Api {
@@ -106,6 +138,27 @@ class Api {
                                 std::uint8_t* data, std::uint32_t* dataSize) = 0;
   // RegCloseKey: kErrorSuccess, or an error code.
   virtual long RegCloseKey(RegKey key) = 0;
+
+  // The calls below came later. Each has a default that fails, so an implementation written
+  // before them still builds, and answers as a Windows that lacks them.
+
+  // Calls function, found as ntdll's "RtlGetVersion": an NTSTATUS, 0 on success.
+  virtual long CallRtlGetVersion(ProcAddress function, RtlOsVersionInfo* info);
+  // Calls function, found as "GetProductInfo", as BOOL (DWORD, DWORD, DWORD, DWORD, PDWORD):
+  // nonzero on success.
+  virtual int CallGetProductInfo(ProcAddress function, std::uint32_t major, std::uint32_t minor,
+                                 std::uint32_t spMajor, std::uint32_t spMinor,
+                                 std::uint32_t* productType);
+  // Calls function, found as "IsWow64Process2", as BOOL (HANDLE, USHORT*, USHORT*): nonzero
+  // on success.
+  virtual int CallIsWow64Process2(ProcAddress function, ProcessHandle process,
+                                  std::uint16_t* processMachine, std::uint16_t* nativeMachine);
+  // Calls function, found as "GetNativeSystemInfo": false when it cannot be called.
+  virtual bool CallGetNativeSystemInfo(ProcAddress function, SystemInfo* info);
+  // MultiByteToWideChar: the UTF-16 units written (or needed, when wideLength is 0), 0 on
+  // failure.
+  virtual int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text,
+                                  int length, char16_t* wide, int wideLength);
 };
 
 // The implementation in force: the one a ScopedApi has bound, else the real one.

@@ -1,0 +1,559 @@
+#include <zorvik/WinInfo.h>
+
+#include <cstring>
+
+#include <zorvik/UOSInfo.h>
+#include <zorvik/rtl/Registry.h>
+#include <zorvik/winapi/WinApi.h>
+
+#include "UOSInfo/WinInfoDetail.h"
+
+namespace zorvik {
+
+const char* const WinReleaseNames[wrWinServerSemiAnnual + 1] = {
+    "unknown",
+    "Windows",
+    "Windows Server",
+    "Windows 95",
+    "Windows 95 OSR2",
+    "Windows 98",
+    "Windows 98 Second Edition",
+    "Windows Me",
+    "Windows NT 4.0 Workstation",
+    "Windows NT 4.0 Server",
+    "Windows 2000 Professional",
+    "Windows 2000 Server",
+    "Windows XP",
+    "Windows XP Professional x64 Edition",
+    "Windows Server 2003",
+    "Windows Server 2003 R2",
+    "Windows Home Server",
+    "Windows Vista",
+    "Windows Server 2008",
+    "Windows 7",
+    "Windows Server 2008 R2",
+    "Windows 8",
+    "Windows Server 2012",
+    "Windows 8.1",
+    "Windows Server 2012 R2",
+    "Windows 10",
+    "Windows 11",
+    "Windows Server 2016",
+    "Windows Server 2019",
+    "Windows Server 2022",
+    "Windows Server 2025",
+    "Windows Server",
+};
+
+const char* const ArchitectureNames[arARM + 1] = {"unknown", "x86", "x64", "ARM64", "ARM"};
+
+namespace {
+
+constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr int kSuiteWhServer = 0x8000;
+constexpr int kFirstWindows11Build = 22000;
+
+struct BuildName {
+  int build;
+  const char* name;
+};
+
+// Feature updates by their first build: Windows 10, Windows 11, and the
+// semi-annual server of 23H2, whose build no workstation has.
+constexpr BuildName kFeatureUpdates[] = {
+    {10240, "1507"}, {10586, "1511"}, {14393, "1607"}, {15063, "1703"}, {16299, "1709"},
+    {17134, "1803"}, {17763, "1809"}, {18362, "1903"}, {18363, "1909"}, {19041, "2004"},
+    {19042, "20H2"}, {19043, "21H1"}, {19044, "21H2"}, {19045, "22H2"}, {22000, "21H2"},
+    {22621, "22H2"}, {22631, "23H2"}, {25398, "23H2"}, {26100, "24H2"}, {26200, "25H2"},
+};
+
+struct ProductEdition {
+  std::uint32_t product;
+  const char* edition;
+};
+
+// GetProductInfo's PRODUCT_ values, in order: every one in MinGW's winnt.h
+// that names an edition, then later ones from Microsoft's documentation of
+// GetProductInfo. PRODUCT_UNDEFINED and PRODUCT_UNLICENSED name none.
+constexpr ProductEdition kEditions[] = {
+    {0x01, "Ultimate"},
+    {0x02, "Home Basic"},
+    {0x03, "Home Premium"},
+    {0x04, "Enterprise"},
+    {0x05, "Home Basic N"},
+    {0x06, "Business"},
+    {0x07, "Standard"},
+    {0x08, "Datacenter"},
+    {0x09, "Small Business Server"},
+    {0x0A, "Enterprise"},
+    {0x0B, "Starter"},
+    {0x0C, "Datacenter (core installation)"},
+    {0x0D, "Standard (core installation)"},
+    {0x0E, "Enterprise (core installation)"},
+    {0x0F, "Enterprise for Itanium-based Systems"},
+    {0x10, "Business N"},
+    {0x11, "Web Server"},
+    {0x12, "HPC Edition"},
+    {0x13, "Home Server"},
+    {0x14, "Storage Server Express"},
+    {0x15, "Storage Server Standard"},
+    {0x16, "Storage Server Workgroup"},
+    {0x17, "Storage Server Enterprise"},
+    {0x18, "for Windows Essential Server Solutions"},
+    {0x19, "Small Business Server Premium"},
+    {0x1A, "Home Premium N"},
+    {0x1B, "Enterprise N"},
+    {0x1C, "Ultimate N"},
+    {0x1D, "Web Server (core installation)"},
+    {0x1E, "Essential Business Server Management Server"},
+    {0x1F, "Essential Business Server Security Server"},
+    {0x20, "Essential Business Server Messaging Server"},
+    {0x21, "Foundation"},
+    {0x22, "Home Server 2011"},
+    {0x23, "without Hyper-V for Windows Essential Server Solutions"},
+    {0x24, "Standard without Hyper-V"},
+    {0x25, "Datacenter without Hyper-V"},
+    {0x26, "Enterprise without Hyper-V"},
+    {0x27, "Datacenter without Hyper-V (core installation)"},
+    {0x28, "Standard without Hyper-V (core installation)"},
+    {0x29, "Enterprise without Hyper-V (core installation)"},
+    {0x2A, "Hyper-V Server"},
+    {0x2B, "Storage Server Express (core installation)"},
+    {0x2C, "Storage Server Standard (core installation)"},
+    {0x2D, "Storage Server Workgroup (core installation)"},
+    {0x2E, "Storage Server Enterprise (core installation)"},
+    {0x2F, "Starter N"},
+    {0x30, "Pro"},
+    {0x31, "Pro N"},
+    {0x32, "Small Business Server 2011 Essentials"},
+    {0x33, "Server For SB Solutions"},
+    {0x34, "Server Solutions Premium"},
+    {0x35, "Server Solutions Premium (core installation)"},
+    {0x36, "Server For SB Solutions EM"},
+    {0x37, "Server For SB Solutions EM"},
+    {0x38, "MultiPoint Server"},
+    {0x39, "MultiPoint Server (core installation)"},
+    {0x3A, "Professional Embedded"},
+    {0x3B, "Essential Server Solution Management"},
+    {0x3C, "Essential Server Solution Additional"},
+    {0x3D, "Essential Server Solution Management SVC"},
+    {0x3E, "Essential Server Solution Additional SVC"},
+    {0x3F, "Small Business Server Premium (core installation)"},
+    {0x40, "HPC Edition without Hyper-V"},
+    {0x41, "Embedded"},
+    {0x42, "Starter E"},
+    {0x43, "Home Basic E"},
+    {0x44, "Home Premium E"},
+    {0x45, "Professional E"},
+    {0x46, "Enterprise E"},
+    {0x47, "Ultimate E"},
+    {0x48, "Enterprise Evaluation"},
+    {0x4C, "MultiPoint Server Standard"},
+    {0x4D, "MultiPoint Server Premium"},
+    {0x4F, "Standard Evaluation"},
+    {0x50, "Datacenter Evaluation"},
+    {0x54, "Enterprise N Evaluation"},
+    {0x55, "Embedded Automotive"},
+    {0x56, "Embedded Industry A"},
+    {0x57, "Thin PC"},
+    {0x58, "Embedded A"},
+    {0x59, "Embedded Industry"},
+    {0x5A, "Embedded E"},
+    {0x5B, "Embedded Industry E"},
+    {0x5C, "Embedded Industry A E"},
+    {0x5F, "Storage Server Workgroup Evaluation"},
+    {0x60, "Storage Server Standard Evaluation"},
+    {0x61, "RT"},
+    {0x62, "Home N"},
+    {0x63, "Home China"},
+    {0x64, "Home Single Language"},
+    {0x65, "Home"},
+    {0x67, "Pro with Media Center"},
+    {0x68, "Mobile"},
+    {0x69, "Embedded Industry Evaluation"},
+    {0x6A, "Embedded Industry E Evaluation"},
+    {0x6B, "Embedded Evaluation"},
+    {0x6C, "Embedded E Evaluation"},
+    {0x6D, "Nano Server"},
+    {0x6E, "Cloud Storage Server"},
+    {0x6F, "Home Connected"},
+    {0x70, "Pro Student"},
+    {0x71, "Home Connected N"},
+    {0x72, "Pro Student N"},
+    {0x73, "Home Connected Single Language"},
+    {0x74, "Home Connected China"},
+    {0x75, "Connected Car"},
+    {0x76, "Industry Handheld"},
+    {0x77, "Team"},
+    {0x78, "ARM64 Server"},
+    {0x79, "Education"},
+    {0x7A, "Education N"},
+    {0x7B, "IoT Core"},
+    {0x7C, "Cloud Host Infrastructure Server"},
+    {0x7D, "Enterprise LTSC"},
+    {0x7E, "Enterprise N LTSC"},
+    {0x7F, "Pro LTSC"},
+    {0x80, "Pro N LTSC"},
+    {0x81, "Enterprise LTSC Evaluation"},
+    {0x82, "Enterprise N LTSC Evaluation"},
+    {0x85, "Mobile Enterprise"},
+    // Not in MinGW's winnt.h.
+    {0x83, "IoT Core Commercial"},
+    {0x87, "Holographic"},
+    {0x8A, "Pro Single Language"},
+    {0x8B, "Pro China"},
+    {0x8C, "Enterprise Subscription"},
+    {0x8D, "Enterprise N Subscription"},
+    {0x8F, "Datacenter Nano Server"},
+    {0x90, "Standard Nano Server"},
+    {0x91, "Datacenter (core installation)"},
+    {0x92, "Standard (core installation)"},
+    {0x95, "Utility VM"},
+    {0x9F, "Datacenter Evaluation (core installation)"},
+    {0xA0, "Standard Evaluation (core installation)"},
+    {0xA1, "Pro for Workstations"},
+    {0xA2, "Pro N for Workstations"},
+    {0xA4, "Pro Education"},
+    {0xA5, "Pro Education N"},
+    {0xA8, "Azure Server (core installation)"},
+    {0xA9, "Azure Nano Server"},
+    {0xAB, "Enterprise G"},
+    {0xAC, "Enterprise G N"},
+    {0xAF, "Enterprise multi-session"},
+    {0xB2, "S"},
+    {0xB3, "S N"},
+    {0xB4, "Team"},
+    {0xB7, "Cloud E"},
+    {0xB9, "IoT OS"},
+    {0xBA, "Cloud E N"},
+    {0xBB, "IoT Edge OS"},
+    {0xBC, "IoT Enterprise"},
+    {0xBD, "Lite"},
+    {0xBF, "IoT Enterprise LTSC"},
+    {0xCA, "SE N"},
+    {0xCB, "SE"},
+    {0x196, "Azure Stack HCI"},
+    {0x197, "Datacenter: Azure Edition"},
+    {0x198, "Datacenter: Azure Edition (core installation)"},
+};
+
+struct ProductName {
+  TWinRelease release;
+  const char* edition;  // nullptr: any
+  const char* name;
+};
+
+// Where the release's name already says the edition, the products' own names.
+constexpr ProductName kProductNames[] = {
+    {wrWinNT4Workstation, "Workstation 4.0", "Windows NT 4.0 Workstation"},
+    {wrWinNT4Workstation, "WorkStation 4.0", "Windows NT 4.0 Workstation"},
+    {wrWinNT4Server, "Server 4.0", "Windows NT 4.0 Server"},
+    {wrWinNT4Server, "Server 4.0, Enterprise Edition", "Windows NT 4.0 Server, Enterprise Edition"},
+    {wrWinNT4Server, "Advanced Server 4.0", "Windows NT 4.0 Server, Enterprise Edition"},
+    {wrWin2000Professional, "Professional", "Windows 2000 Professional"},
+    {wrWin2000Server, "Standard Edition", "Windows 2000 Server"},
+    {wrWin2000Server, "Advanced Server", "Windows 2000 Advanced Server"},
+    {wrWin2000Server, "Datacenter Server", "Windows 2000 Datacenter Server"},
+    {wrWinHomeServer, nullptr, "Windows Home Server"},
+};
+
+// A question that may raise, answered with fallback instead.
+template <typename Question, typename Answer>
+Answer OrElse(Question question, Answer fallback) {
+  try {
+    return question();
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+bool IsServerSystem() {
+  return OrElse([] { return TOSInfo::IsServer(); }, false);
+}
+
+winapi::ProcAddress Find(const char* module, const char* function) {
+  winapi::Api& api = winapi::Current();
+  const winapi::ModuleHandle handle = api.GetModuleHandleA(module);
+  return handle == nullptr ? nullptr : api.GetProcAddress(handle, function);
+}
+
+TArchitecture OfMachine(std::uint16_t machine) {
+  switch (machine) {
+    case 0x014C:
+      return arX86;
+    case 0x8664:
+      return arX64;
+    case 0xAA64:
+      return arARM64;
+    case 0x01C0:
+    case 0x01C4:
+      return arARM;
+    default:
+      return arUnknown;
+  }
+}
+
+TArchitecture OfProcessorArchitecture(std::uint16_t architecture) {
+  switch (architecture) {
+    case 0:
+      return arX86;
+    case 9:
+      return arX64;
+    case 12:
+      return arARM64;
+    case 5:
+      return arARM;
+    default:
+      return arUnknown;
+  }
+}
+
+// IsWow64Process2's answer, when it has one.
+bool Wow64Machines(std::uint16_t& process, std::uint16_t& native) {
+  const winapi::ProcAddress function = Find("kernel32", "IsWow64Process2");
+  if (function == nullptr) return false;
+  winapi::Api& api = winapi::Current();
+  process = native = 0;
+  return api.CallIsWow64Process2(function, api.GetCurrentProcess(), &process, &native) != 0;
+}
+
+TWinRelease Release9x(int minor) {
+  const std::string servicePack = TOSInfo::ServicePack();  // never raises on 9x
+  switch (minor) {
+    case 0:
+      return servicePack == "OSR2" ? wrWin95OSR2 : wrWin95;
+    case 10:
+      return servicePack == "SE" ? wrWin98SE : wrWin98;
+    case 90:
+      return wrWinMe;
+    default:
+      return wrUnknown;
+  }
+}
+
+TWinRelease ReleaseServer10(int build) {
+  switch (build) {
+    case 14393:
+      return wrWinServer2016;
+    case 17763:
+      return wrWinServer2019;
+    case 20348:
+      return wrWinServer2022;
+    case 26100:
+      return wrWinServer2025;
+    case 25398:
+      return wrWinServerSemiAnnual;
+  }
+  return build >= 16299 && build <= 19042 ? wrWinServerSemiAnnual : wrWindowsServer;
+}
+
+TWinRelease ReleaseNT(const TWinVersion& v) {
+  const bool server = IsServerSystem();
+  const auto pick = [server](TWinRelease workstation, TWinRelease serverRelease) {
+    return server ? serverRelease : workstation;
+  };
+  switch (v.Major * 100 + v.Minor) {
+    case 400:
+      return pick(wrWinNT4Workstation, wrWinNT4Server);
+    case 500:
+      return pick(wrWin2000Professional, wrWin2000Server);
+    case 501:
+      return wrWinXP;
+    case 502:
+      if (!server) return wrWinXPx64;
+      if ((Win32SuiteMask & kSuiteWhServer) != 0) return wrWinHomeServer;
+      return winapi::Current().GetSystemMetrics(winapi::kSmServerR2) != 0 ? wrWinServer2003R2
+                                                                          : wrWinServer2003;
+    case 600:
+      return pick(wrWinVista, wrWinServer2008);
+    case 601:
+      return pick(wrWin7, wrWinServer2008R2);
+    case 602:
+      return pick(wrWin8, wrWinServer2012);
+    case 603:
+      return pick(wrWin81, wrWinServer2012R2);
+    case 1000:
+      if (server) return ReleaseServer10(v.Build);
+      return v.Build >= kFirstWindows11Build ? wrWin11 : wrWin10;
+  }
+  return pick(wrWindows, wrWindowsServer);
+}
+
+const char* FeatureUpdateOfBuild(int build) {
+  for (const BuildName& row : kFeatureUpdates) {
+    if (row.build == build) return row.name;
+  }
+  return nullptr;
+}
+
+// A text value of Windows NT\CurrentVersion, or "".
+std::string CurrentVersionText(const char* name) {
+  rtl::TRegistry registry;
+  registry.SetRootKey(winapi::HKeyLocalMachine());
+  if (!registry.OpenKeyReadOnly(kCurrentVersionKey)) return std::string();
+  return OrElse([&] { return registry.ReadString(name); }, std::string());
+}
+
+std::string VersionText(const TWinVersion& v) {
+  return rtl::IntToStr(v.Major) + "." + rtl::IntToStr(v.Minor);
+}
+
+}  // namespace
+
+TWinVersion TWinInfo::Version() {
+  if (TOSInfo::IsWinNT()) {
+    const winapi::ProcAddress rtlGetVersion = Find("ntdll", "RtlGetVersion");
+    if (rtlGetVersion != nullptr) {
+      winapi::RtlOsVersionInfo info;
+      std::memset(&info, 0, sizeof info);
+      info.dwOSVersionInfoSize = sizeof info;
+      if (winapi::Current().CallRtlGetVersion(rtlGetVersion, &info) >= 0 &&
+          info.dwPlatformId == 2) {
+        return {static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion),
+                static_cast<int>(info.dwBuildNumber)};
+      }
+    }
+  }
+  return {Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
+}
+
+int TWinInfo::UpdateBuildRevision() {
+  if (!TOSInfo::IsWinNT()) return 0;
+  rtl::TRegistry registry;
+  registry.SetRootKey(winapi::HKeyLocalMachine());
+  if (!registry.OpenKeyReadOnly(kCurrentVersionKey) || !registry.ValueExists("UBR")) return 0;
+  return OrElse([&] { return static_cast<int>(registry.ReadInteger("UBR")); }, 0);
+}
+
+TWinRelease TWinInfo::Release() {
+  if (TOSInfo::IsWin9x()) return Win32MajorVersion == 4 ? Release9x(Win32MinorVersion) : wrUnknown;
+  if (TOSInfo::IsWinNT()) return ReleaseNT(Version());
+  return wrUnknown;
+}
+
+std::string TWinInfo::FeatureUpdate() {
+  if (!TOSInfo::IsWinNT()) return std::string();
+  const TWinVersion v = Version();
+  if (v.Major < 10) return std::string();
+  if (v.Major == 10 && v.Minor == 0) {
+    if (const char* known = FeatureUpdateOfBuild(v.Build)) return known;
+  }
+  std::string name = CurrentVersionText("DisplayVersion");
+  return name.empty() ? CurrentVersionText("ReleaseId") : name;
+}
+
+std::string TWinInfo::EditionOfProduct(std::uint32_t productType) {
+  for (const ProductEdition& row : kEditions) {
+    if (row.product == productType) return row.edition;
+  }
+  return std::string();
+}
+
+std::string TWinInfo::Edition() {
+  const TWinVersion v = Version();
+  if (TOSInfo::IsWinNT() && v.Major >= 6) {
+    const winapi::ProcAddress getProductInfo = Find("kernel32", "GetProductInfo");
+    std::uint32_t product = 0;
+    if (getProductInfo != nullptr &&
+        winapi::Current().CallGetProductInfo(
+            getProductInfo, static_cast<std::uint32_t>(v.Major),
+            static_cast<std::uint32_t>(v.Minor), static_cast<std::uint32_t>(Win32ServicePackMajor),
+            static_cast<std::uint32_t>(Win32ServicePackMinor), &product) != 0) {
+      return EditionOfProduct(product);
+    }
+  }
+  return OrElse([] { return TOSInfo::Edition(); }, std::string());
+}
+
+TArchitecture TWinInfo::ProcessArchitecture() {
+  return detail::ProcessArchitecture(detail::BuiltFor());
+}
+
+TArchitecture TWinInfo::NativeArchitecture() {
+  return detail::NativeArchitecture(detail::BuiltFor());
+}
+
+std::string TWinInfo::DisplayName() { return detail::DisplayName(detail::BuiltFor()); }
+
+namespace detail {
+
+TArchitecture BuiltFor() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return arX64;
+#elif defined(__i386__) || defined(_M_IX86)
+  return arX86;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  return arARM64;
+#elif defined(__arm__) || defined(_M_ARM)
+  return arARM;
+#else
+  return arUnknown;
+#endif
+}
+
+TArchitecture ProcessArchitecture(TArchitecture builtFor) {
+  std::uint16_t process = 0;
+  std::uint16_t native = 0;
+  // An x64 program on ARM64 is no WOW64 process: only a WOW64 one is told otherwise.
+  if (Wow64Machines(process, native) && process != 0) return OfMachine(process);
+  return builtFor;
+}
+
+TArchitecture NativeArchitecture(TArchitecture builtFor) {
+  std::uint16_t process = 0;
+  std::uint16_t native = 0;
+  if (Wow64Machines(process, native)) return OfMachine(native);
+  const winapi::ProcAddress getNativeSystemInfo = Find("kernel32", "GetNativeSystemInfo");
+  if (getNativeSystemInfo != nullptr) {
+    winapi::SystemInfo info;
+    std::memset(&info, 0, sizeof info);
+    if (winapi::Current().CallGetNativeSystemInfo(getNativeSystemInfo, &info)) {
+      return OfProcessorArchitecture(info.wProcessorArchitecture);
+    }
+  }
+  return builtFor;
+}
+
+std::string DisplayName(TArchitecture builtFor) {
+  const TWinRelease release = TWinInfo::Release();
+  const TWinVersion v = TWinInfo::Version();
+  const std::string edition = TWinInfo::Edition();
+  std::string name = WinReleaseNames[release];
+  if (release == wrWindows || release == wrWindowsServer || release == wrUnknown) {
+    name += " " + VersionText(v);
+  }
+  const ProductName* product = nullptr;
+  for (const ProductName& row : kProductNames) {
+    if (row.release == release && (row.edition == nullptr || edition == row.edition)) {
+      product = &row;
+    }
+  }
+  if (product != nullptr) {
+    name = product->name;
+  } else if (!edition.empty()) {
+    name += " " + edition;
+  }
+  const std::string featureUpdate = TWinInfo::FeatureUpdate();
+  if (!featureUpdate.empty()) name += ", version " + featureUpdate;
+  // 95 OSR2 and 98 SE are named by theirs already.
+  if (TOSInfo::IsWinNT() && !Win32CSDVersion.empty()) {
+    name += ", " + OrElse([] { return TOSInfo::ServicePack(); }, Win32CSDVersion);
+  }
+  if (v.Major >= 10) {
+    const int ubr = TWinInfo::UpdateBuildRevision();
+    name += " (OS build " + rtl::IntToStr(v.Build);
+    if (ubr != 0) name += "." + rtl::IntToStr(ubr);
+    name += ")";
+  } else {
+    name += " (build " + rtl::IntToStr(v.Build) + ")";
+  }
+  name += ", ";
+  name += ArchitectureNames[ProcessArchitecture(builtFor)];
+  name += " program on ";
+  name += ArchitectureNames[NativeArchitecture(builtFor)];
+  name += " Windows";
+  return name;
+}
+
+}  // namespace detail
+}  // namespace zorvik

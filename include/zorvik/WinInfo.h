@@ -1,0 +1,106 @@
+// Which Windows this is, by the names people use today: every release from
+// Windows 95 to Windows 11 and Windows Server 2025, its feature update,
+// edition and processor architectures, whatever the program's manifest says.
+//
+// These questions only read: none raises, and what cannot be known is "", 0
+// or an unknown value. Calls that Windows 95 lacks are looked up at run time.
+// TOSInfo and its report stay as they are beside them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvik {
+
+// The Windows releases that TWinInfo::Release tells apart.
+enum TWinRelease : std::uint8_t {
+  wrUnknown,        // not a Windows of the 9x or NT family, or a 9x version it does not know
+  wrWindows,        // an NT workstation version it does not know, named by its version
+  wrWindowsServer,  // an NT server version or build it does not know
+  wrWin95,
+  wrWin95OSR2,
+  wrWin98,
+  wrWin98SE,
+  wrWinMe,
+  wrWinNT4Workstation,
+  wrWinNT4Server,
+  wrWin2000Professional,
+  wrWin2000Server,
+  wrWinXP,
+  wrWinXPx64,
+  wrWinServer2003,
+  wrWinServer2003R2,
+  wrWinHomeServer,
+  wrWinVista,
+  wrWinServer2008,
+  wrWin7,
+  wrWinServer2008R2,
+  wrWin8,
+  wrWinServer2012,
+  wrWin81,
+  wrWinServer2012R2,
+  wrWin10,
+  wrWin11,
+  wrWinServer2016,
+  wrWinServer2019,
+  wrWinServer2022,
+  wrWinServer2025,
+  wrWinServerSemiAnnual,  // Windows Server, version 1709 to 20H2, and 23H2
+};
+
+// The releases' names ("Windows 95" to "Windows Server 2025"; "unknown" for wrUnknown), indexed
+// by TWinRelease.
+extern const char* const WinReleaseNames[wrWinServerSemiAnnual + 1];
+
+// Processor architectures.
+enum TArchitecture : std::uint8_t { arUnknown, arX86, arX64, arARM64, arARM };
+
+// "unknown", "x86", "x64", "ARM64" and "ARM", indexed by TArchitecture.
+extern const char* const ArchitectureNames[arARM + 1];
+
+// A version as the system has it.
+struct TWinVersion {
+  int Major;
+  int Minor;
+  int Build;
+};
+
+// Questions about the running Windows, as class functions; nothing is cached.
+class TWinInfo {
+ public:
+  TWinInfo() = delete;
+
+  // The true version: ntdll's RtlGetVersion on the NT family, else the base version values
+  // (the build's low 16 bits on 95, 98 and Me); zeros when neither can be read.
+  static TWinVersion Version();
+  // The update build revision: the registry value UBR of Windows NT\CurrentVersion, else 0.
+  static int UpdateBuildRevision();
+  // The release, from the family, the true version, the product type, the suite and the
+  // service pack text; a 10.0 system is never wrUnknown.
+  static TWinRelease Release();
+  // The feature update ("1809", "22H2", "24H2") from the build, else the registry's
+  // DisplayVersion, else its ReleaseId, on 10.0 and later; else "".
+  static std::string FeatureUpdate();
+  // The edition: from GetProductInfo on Vista and later ("Pro", "Home", "Datacenter", ...),
+  // else TOSInfo::Edition(); "" where none is known.
+  static std::string Edition();
+  // The edition's name for a GetProductInfo value, or "" for one that names none.
+  static std::string EditionOfProduct(std::uint32_t productType);
+  // The architecture this process runs as: IsWow64Process2's process machine under WOW64,
+  // else the architecture the program was built for.
+  static TArchitecture ProcessArchitecture();
+  // The machine's architecture: IsWow64Process2's native machine, else GetNativeSystemInfo's,
+  // else the program's own.
+  static TArchitecture NativeArchitecture();
+  // One line for people, such as "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86
+  // program on x64 Windows".
+  static std::string DisplayName();
+};
+
+// Every answer above and TOSInfo's, with the 31-line report, as one JSON object in UTF-8 (text
+// converted from the ANSI code page). A question that raises leaves its key out and adds its
+// message to errors.
+std::string OSInfoJson(std::vector<std::string>& errors);
+
+}  // namespace zorvik

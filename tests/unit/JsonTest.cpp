@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <zorvik/WinInfo.h>
+
+#include "tests/unit/FakeMachine.h"
+
+namespace {
+
+using fake::Boot;
+using fake::Machine;
+using fake::Wow64;
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Windows 11 24H2 Pro, 64-bit, as a 32-bit program with a manifest sees it.
+Machine Windows11() {
+  Machine m = Machine::Nt(10, 0, 26100, "").WithEx(0, 0, 0x0100, 1).WithTrueVersion(10, 0, 26100);
+  m.WithCurrentVersion("UBR", fake::kRegDword, std::string("\x2d\x0a\0\0", 4));
+  m.productInfo = 0x30;
+  m.wow64 = Wow64::Yes;
+  m.wow64Machines = fake::Wow64Machines{0x014C, 0x8664};
+  m.nativeArchitecture = 9;
+  return m;
+}
+
+TEST(Json, EveryKeyWithItsValue) {
+  Machine m = Windows11();
+  Boot boot(m);
+  std::vector<std::string> errors;
+  const std::vector<std::string> lines = LinesOf(zorvik::OSInfoJson(errors));
+  EXPECT_TRUE(errors.empty());
+  const std::vector<std::string> head = {
+      "{",
+      R"(  "name": "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on x64 Windows",)",
+      R"(  "release": "Windows 11",)",
+      R"(  "version": "10.0.26100",)",
+      R"(  "build": 26100,)",
+      R"(  "ubr": 2605,)",
+      R"(  "featureUpdate": "24H2",)",
+      R"(  "edition": "Pro",)",
+      R"(  "productType": "ptNTWorkstation",)",
+      R"(  "server": false,)",
+      R"(  "wow64": true,)",
+      R"(  "processArchitecture": "x86",)",
+      R"(  "nativeArchitecture": "x64",)",
+      R"(  "report": [)",
+      R"(    "TOSInfo methods",)",
+  };
+  ASSERT_EQ(lines.size(), head.size() + 30 + 2);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
+  EXPECT_EQ(lines[head.size() + 28], R"(    "Win32SuiteMask         : 256",)");
+  EXPECT_EQ(lines[head.size() + 29], R"(    "Win32ProductType       : 1")");
+  EXPECT_EQ(lines[head.size() + 30], "  ]");
+  EXPECT_EQ(lines.back(), "}");
+}
+
+TEST(Json, TextIsEscapedAndConvertedToUtf8) {
+  struct Row {
+    const char* what;
+    bool conversionFails;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"the code page", false, "Pack \\\"6\\\" \\\\ \\u0009\\u001f \xC3\xA9\xE2\x82\xAC"},
+      {"Latin-1 when the code page fails", true,
+       "Pack \\\"6\\\" \\\\ \\u0009\\u001f \xC3\xA9\xC2\x80"},
+  };
+  for (const Row& row : rows) {
+    Machine m = Machine::Nt(5, 1, 2600, "Pack \"6\" \\ \t\x1F \xE9\x80").WithEx(0, 0, 0, 1);
+    m.ansiConversionFails = row.conversionFails;
+    Boot boot(m);
+    std::vector<std::string> errors;
+    const std::string json = zorvik::OSInfoJson(errors);
+    EXPECT_NE(json.find("    \"Win32CSDVersion        : " + row.expected + "\",\n"),
+              std::string::npos)
+        << row.what << "\n"
+        << json;
+  }
+}
+
+TEST(Json, AFailingQuestionLeavesItsKeyOut) {
+  struct Row {
+    const char* what;
+    Machine machine;
+    std::vector<std::string> missing;
+    std::vector<std::string> errors;
+  };
+  Machine badHandle = Windows11();
+  badHandle.wow64 = Wow64::Failing;
+  const std::string typeError =
+      "Type de donn\xE9"
+      "es incorrect pour 'ProductType'";
+  const Row rows[] = {
+      {"WOW64 query", badHandle, {"wow64", "report"}, {"Bad process handle", "Bad process handle"}},
+      {"ProductType of another type",
+       Machine::Nt(4, 0, 1381, "").WithProductType(fake::kRegDword, std::string(4, '\1')),
+       {"productType", "server", "report"},
+       {typeError, typeError, typeError}},
+  };
+  for (const Row& row : rows) {
+    Machine m = row.machine;
+    Boot boot(m);
+    std::vector<std::string> errors;
+    const std::string json = zorvik::OSInfoJson(errors);
+    EXPECT_EQ(errors, row.errors) << row.what;
+    for (const char* key :
+         {"name", "release", "version", "build", "ubr", "featureUpdate", "edition", "productType",
+          "server", "wow64", "processArchitecture", "nativeArchitecture", "report"}) {
+      const bool missing =
+          std::find(row.missing.begin(), row.missing.end(), key) != row.missing.end();
+      EXPECT_EQ(json.find("\n  \"" + std::string(key) + "\": ") == std::string::npos, missing)
+          << row.what << ": " << key;
+    }
+    EXPECT_EQ(json.substr(json.size() - 3), "\n}\n") << row.what;
+    EXPECT_EQ(json.find(",\n}"), std::string::npos) << row.what;
+  }
+}
+
+}  // namespace
