@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check-package.sh BUILD-DIR: the two release ZIPs of a Windows build.
 # - The program ZIP (32-bit builds) holds README.txt, the licence and exactly the
-#   program that was built, a PE32 GUI program that starts on Windows 95.
+#   programs that were built: the demo, a PE32 GUI program, and osinfo, a
+#   console program, both of which start on Windows 95.
 # - The developer ZIP holds the headers, the library, the CMake and pkg-config
 #   files, a README and the licence, and no path of the machine that built it.
 set -euo pipefail
@@ -20,16 +21,21 @@ unpack() {  # unpack PATTERN: the one ZIP of that name, into a folder of its own
 
 if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
   unpack 'ZorvikDemo-*.zip'
-  for f in ZorvikDemo.exe README.txt LICENSE; do
+  for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE; do
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
   done
   cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
+  cmp -s "$out/zip/osinfo.exe" "$build/examples/osinfo.exe" || { echo "$zip: not the osinfo built"; exit 1; }
   "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe"
-  echo "$zip: the built program, README and licence"
+  headers=$(i686-w64-mingw32-objdump -p "$out/zip/osinfo.exe")
+  grep -qE '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" ||
+    { echo "$zip: osinfo.exe is not a console program"; exit 1; }
+  "$here/check-loader.py" "$out/zip/osinfo.exe"
+  echo "$zip: the built programs, README and licence"
 fi
 
 unpack 'ZorvikOSInfo-*-dev.zip'
-expected="include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/rtl/Classes.h
+expected="include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/WinInfo.h include/zorvik/rtl/Classes.h
 include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h
 lib/libzorvik-osinfo.a lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfigVersion.cmake lib/pkgconfig/zorvik-osinfo.pc

@@ -1,12 +1,13 @@
-// Reads the raw values the report rests on, straight from Windows and with no
-// code of the program's: the version records, the two metrics, the WOW64
-// query, and the registry places the report may consult. One "name=value"
-// line each.
+// Reads the raw values the report and osinfo rest on, straight from Windows
+// and with no code of the program's: the version records, the metrics, the
+// WOW64 and architecture queries, the product info, and the registry places
+// they may consult. One "name=value" line each.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -36,6 +37,81 @@ void ProbeRegistry() {
     std::printf("reg.Q246009=1\n");
     RegCloseKey(key);
   }
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                    KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    DWORD type = 0;
+    DWORD ubr = 0;
+    DWORD size = sizeof ubr;
+    if (RegQueryValueExA(key, "UBR", nullptr, &type, reinterpret_cast<BYTE*>(&ubr), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_DWORD) {
+      std::printf("reg.UBR=%lu\n", ubr);
+    }
+    for (const char* name : {"DisplayVersion", "ReleaseId"}) {
+      char data[256] = {};
+      size = sizeof data - 1;
+      if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+              ERROR_SUCCESS &&
+          type == REG_SZ) {
+        std::printf("reg.%s=%s\n", name, data);
+      }
+    }
+    RegCloseKey(key);
+  }
+}
+
+template <typename Fn>
+Fn Find(const char* module, const char* name) {
+  return reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(module), name)));
+}
+
+void ProbeLaterCalls() {
+  using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
+  if (const auto rtlGetVersion = Find<RtlGetVersionFn>("ntdll", "RtlGetVersion")) {
+    RTL_OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (rtlGetVersion(&info) == 0) {
+      std::printf("rtl.platform=%lu\nrtl.major=%lu\nrtl.minor=%lu\nrtl.build=%lu\n",
+                  info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    }
+  }
+  using GetProductInfoFn = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, PDWORD);
+  if (const auto getProductInfo = Find<GetProductInfoFn>("kernel32", "GetProductInfo")) {
+    // Asked as the library asks: the true version, the record's service pack.
+    OSVERSIONINFOEXA ex = {};
+    ex.dwOSVersionInfoSize = sizeof ex;
+    RTL_OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    const auto rtlGetVersion = Find<RtlGetVersionFn>("ntdll", "RtlGetVersion");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (rtlGetVersion && rtlGetVersion(&info) == 0 &&
+        GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&ex))) {
+#pragma GCC diagnostic pop
+      DWORD product = 0;
+      if (getProductInfo(info.dwMajorVersion, info.dwMinorVersion, ex.wServicePackMajor,
+                         ex.wServicePackMinor, &product)) {
+        std::printf("productInfo=%lu\n", product);
+      }
+    }
+  }
+  using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+  if (const auto isWow64Process2 = Find<IsWow64Process2Fn>("kernel32", "IsWow64Process2")) {
+    USHORT process = 0;
+    USHORT native = 0;
+    if (isWow64Process2(GetCurrentProcess(), &process, &native)) {
+      std::printf("wow64.processMachine=%u\nwow64.nativeMachine=%u\n", process, native);
+    }
+  }
+  using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
+  if (const auto getNativeSystemInfo =
+          Find<GetNativeSystemInfoFn>("kernel32", "GetNativeSystemInfo")) {
+    SYSTEM_INFO info = {};
+    getNativeSystemInfo(&info);
+    std::printf("nativeArchitecture=%u\n", info.wProcessorArchitecture);
+  }
+  std::printf("serverR2=%d\n", GetSystemMetrics(SM_SERVERR2));
 }
 
 }  // namespace
@@ -72,5 +148,6 @@ int main() {
     std::printf("wow64.call=%d\nwow64=%d\n", called, wow64 ? 1 : 0);
   }
   ProbeRegistry();
+  ProbeLaterCalls();
   return 0;
 }

@@ -2,6 +2,7 @@
 import struct
 
 I386 = 0x14C
+AMD64 = 0x8664
 
 
 def read(path):

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""version_matrix.py STATE ZAUTO PROBE DEMO: under each Windows that Wine can
-pretend to be, compares the demo's window, line by line, with the report the
-rules give for what the probe reads in the same prefix. The prefix is 64-bit,
-so a 32-bit demo (and probe) must also be found running under WOW64."""
+"""version_matrix.py STATE ZAUTO PROBE DEMO [OSINFO OSINFO-NO-MANIFEST]: under
+each Windows that Wine can pretend to be, compares the demo's window, line by
+line, with the report the rules give for what the probe reads in the same
+prefix. The prefix is 64-bit, so a 32-bit demo (and probe) must also be found
+running under WOW64. Given osinfo, its JSON must be what the rules of
+expected_osinfo give for the same reading; and osinfo built without a
+manifest must still be told the true version of 8.1 and 10."""
+import json
 import os
 import subprocess
 import sys
 
 import pe_header
+from expected_osinfo import Unknown
+from expected_osinfo import expected as expected_json
 from expected_report import parse, report
 
 VERSIONS = ["win95", "win98", "winme", "nt40", "win2k", "winxp", "winxp64", "win2003", "vista",
@@ -22,6 +28,43 @@ def run(*args):
 
 
 WOW64_ROW = 7
+
+
+# What Wine leaves out of Windows NT\CurrentVersion, as the release it stands
+# for has it (Wine's win10 is 10.0.18362, version 1903), in both views of the
+# registry, as Windows keeps them.
+CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
+REGISTRY = {"win10": [("UBR", "REG_DWORD", "1256"), ("ReleaseId", "REG_SZ", "1903")]}
+TRUE_VERSIONS = {"win81": "6.3.9600", "win10": "10.0.18362"}
+ARCHITECTURES = {pe_header.I386: "x86", pe_header.AMD64: "x64"}
+
+
+def set_registry(state, values, clear=False):
+    for name, kind, data in values:
+        for view in ("/reg:32", "/reg:64"):
+            args = ["delete", CURRENT_VERSION, "/v", name, "/f"] if clear else \
+                ["add", CURRENT_VERSION, "/v", name, "/t", kind, "/d", data, "/f"]
+            run(SESSION, "run", state, "reg", *args, view)
+
+
+def check_osinfo(version, raw, state, osinfo, no_manifest):
+    """The failures of osinfo under this version, as lines to print."""
+    failures = []
+    try:
+        want = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]])
+    except Unknown as unknown:
+        return [f"  the rules cannot tell: {unknown}"]
+    got = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+    for key in sorted(set(want) | set(got)):
+        if want.get(key, "<none>") != got.get(key, "<none>"):
+            failures.append(f"  osinfo {key}: {got.get(key, '<none>')!r}, "
+                            f"rules {want.get(key, '<none>')!r}")
+    if version in TRUE_VERSIONS:
+        told = json.loads(run(SESSION, "run", state, no_manifest, "--json").decode("utf-8"))
+        if told["version"] != TRUE_VERSIONS[version]:
+            failures.append(f"  without a manifest: {told['version']}, "
+                            f"not {TRUE_VERSIONS[version]}")
+    return failures
 
 
 def set_version(state, version):
@@ -43,19 +86,32 @@ def print_differences(shown, expected, shown_name, expected_name):
             print(f"  line {i + 1}: {shown_name} {a!r}, {expected_name} {b!r}")
 
 
-def main(state, zauto, probe, demo):
+def main(state, zauto, probe, demo, osinfo=None, no_manifest=None):
     passed = failed = 0
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
+    registry = []
     try:
         for version in VERSIONS:
             set_version(state, version)
+            if registry:
+                set_registry(state, registry, clear=True)
+            registry = REGISTRY.get(version, [])
+            set_registry(state, registry)
             raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
             expected, _ = report(raw)
             shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
-            if shown == expected and len(shown) == 31 and shown[WOW64_ROW].endswith(" " + wow64):
+            osinfo_failures = check_osinfo(version, raw, state, osinfo, no_manifest) if osinfo else []
+            if osinfo_failures:
+                failed += 1
+                print(f"{version}: osinfo differs from the rules")
+                print("\n".join(osinfo_failures))
+            elif shown == expected and len(shown) == 31 and shown[WOW64_ROW].endswith(" " + wow64):
                 passed += 1
                 print(f"{version}: same 31 lines;" + "; ".join(
                     shown[i].replace("  ", "") for i in (WOW64_ROW, 8, 10, 13, 14)))
+                if osinfo:
+                    name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]])["name"]
+                    print(f"  osinfo as the rules: {name}")
             elif shown == expected and len(shown) == 31:
                 failed += 1
                 print(f"{version}: {shown[WOW64_ROW]!r} in the window and from the probe, not {wow64}")
@@ -64,10 +120,11 @@ def main(state, zauto, probe, demo):
                 print(f"{version}: differs")
                 print_differences(shown, expected, "window", "rules")
     finally:
+        set_registry(state, registry, clear=True)
         clear_version(state)
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 and passed == len(VERSIONS) else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:5]))
+    sys.exit(main(*sys.argv[1:7]))

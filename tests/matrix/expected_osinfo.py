@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""What `osinfo --json` must print for the raw values the probe read, written
+apart from the library: the release, version, feature update, edition and
+architecture rules as tables, and the report from expected_report."""
+from expected_report import report
+
+NINE_X = {0: ("Windows 95", "Windows 95 OSR2"), 10: ("Windows 98", "Windows 98 Second Edition"),
+          90: ("Windows Me", "Windows Me")}
+# (major, minor): (workstation, server)
+NT = {
+    (4, 0): ("Windows NT 4.0 Workstation", "Windows NT 4.0 Server"),
+    (5, 0): ("Windows 2000 Professional", "Windows 2000 Server"),
+    (5, 1): ("Windows XP", "Windows XP"),
+    (5, 2): ("Windows XP Professional x64 Edition", "Windows Server 2003"),
+    (6, 0): ("Windows Vista", "Windows Server 2008"),
+    (6, 1): ("Windows 7", "Windows Server 2008 R2"),
+    (6, 2): ("Windows 8", "Windows Server 2012"),
+    (6, 3): ("Windows 8.1", "Windows Server 2012 R2"),
+}
+SERVERS_10 = {14393: "Windows Server 2016", 17763: "Windows Server 2019",
+              20348: "Windows Server 2022", 26100: "Windows Server 2025"}
+FEATURE_UPDATES = {
+    10240: "1507", 10586: "1511", 14393: "1607", 15063: "1703", 16299: "1709", 17134: "1803",
+    17763: "1809", 18362: "1903", 18363: "1909", 19041: "2004", 19042: "20H2", 19043: "21H1",
+    19044: "21H2", 19045: "22H2", 22000: "21H2", 22621: "22H2", 22631: "23H2", 25398: "23H2",
+    26100: "24H2", 26200: "25H2",
+}
+# The PRODUCT_ values that Wine answers with; any other is for this table to learn.
+EDITIONS = {0x07: "Standard", 0x1C: "Ultimate N"}
+MACHINES = {0x014C: "x86", 0x8664: "x64", 0xAA64: "ARM64", 0x01C4: "ARM", 0x01C0: "ARM"}
+PROCESSORS = {0: "x86", 9: "x64", 12: "ARM64", 5: "ARM"}
+# The one line's names where the release already says the edition.
+PRODUCT_NAMES = {
+    ("Windows NT 4.0 Workstation", "Workstation 4.0"): "Windows NT 4.0 Workstation",
+    ("Windows NT 4.0 Server", "Server 4.0"): "Windows NT 4.0 Server",
+    ("Windows NT 4.0 Server", "Server 4.0, Enterprise Edition"):
+        "Windows NT 4.0 Server, Enterprise Edition",
+    ("Windows 2000 Professional", "Professional"): "Windows 2000 Professional",
+    ("Windows 2000 Server", "Standard Edition"): "Windows 2000 Server",
+    ("Windows 2000 Server", "Advanced Server"): "Windows 2000 Advanced Server",
+    ("Windows 2000 Server", "Datacenter Server"): "Windows 2000 Datacenter Server",
+}
+
+
+class Unknown(Exception):
+    """The prefix answered with a value these tables do not have."""
+
+
+def expected(raw, program_architecture):
+    num = lambda name: int(raw.get(name, "0"))
+    lines, error = report(raw)
+    if error or len(lines) != 31:
+        raise Unknown(f"the report stops: {error}")
+    value = lambda label: next(l for l in lines if l.startswith(label.ljust(22)))[25:]
+    platform = num("platform")
+    if platform == 2 and raw.get("rtl.platform") == "2":
+        major, minor, build = num("rtl.major"), num("rtl.minor"), num("rtl.build")
+    else:
+        major, minor = num("major"), num("minor")
+        build = num("build") & 0xFFFF if platform == 1 else num("build")
+    server = value("IsServer") == "True"
+    service_pack = value("ServicePack")
+
+    if platform == 1:
+        plain, later = NINE_X[minor]
+        release = later if service_pack in ("OSR2", "SE") else plain
+    elif (major, minor) == (10, 0):
+        release = (SERVERS_10.get(build, "Windows Server") if server
+                   else "Windows 11" if build >= 22000 else "Windows 10")
+    else:
+        release = NT[(major, minor)][1 if server else 0]
+        if release == "Windows Server 2003":
+            if num("ex.suite") & 0x8000:
+                release = "Windows Home Server"
+            elif num("serverR2"):
+                release = "Windows Server 2003 R2"
+
+    feature_update = ""
+    if platform == 2 and major >= 10:
+        feature_update = (FEATURE_UPDATES.get(build) if (major, minor) == (10, 0) else None) or \
+            raw.get("reg.DisplayVersion") or raw.get("reg.ReleaseId") or ""
+
+    if platform == 2 and major >= 6 and "productInfo" in raw:
+        if num("productInfo") not in EDITIONS:
+            raise Unknown(f"PRODUCT_ value {num('productInfo'):#x}")
+        edition = EDITIONS[num("productInfo")]
+    else:
+        edition = value("Edition")
+
+    if "wow64.nativeMachine" in raw:
+        native = MACHINES.get(num("wow64.nativeMachine"), "unknown")
+        process = MACHINES.get(num("wow64.processMachine"), "unknown") \
+            if num("wow64.processMachine") else program_architecture
+    else:
+        native = PROCESSORS.get(num("nativeArchitecture"), "unknown") \
+            if "nativeArchitecture" in raw else program_architecture
+        process = program_architecture
+
+    ubr = num("reg.UBR") if platform == 2 else 0
+    name = PRODUCT_NAMES.get((release, edition)) or " ".join(filter(None, [release, edition]))
+    if release == "Windows Home Server":
+        name = release
+    if feature_update:
+        name += ", version " + feature_update
+    if platform == 2 and raw.get("csd"):
+        name += ", " + service_pack
+    if major >= 10:
+        name += f" (OS build {build}" + (f".{ubr}" if ubr else "") + ")"
+    else:
+        name += f" (build {build})"
+    name += f", {process} program on {native} Windows"
+    return {
+        "name": name,
+        "release": release,
+        "version": f"{major}.{minor}.{build}",
+        "build": build,
+        "ubr": ubr,
+        "featureUpdate": feature_update,
+        "edition": edition,
+        "productType": value("ProductType"),
+        "server": server,
+        "wow64": value("IsWOW64") == "True",
+        "processArchitecture": process,
+        "nativeArchitecture": native,
+        "report": lines,
+    }
