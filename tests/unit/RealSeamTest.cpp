@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <zorvik/UOSInfo.h>
+#include <zorvik/WinInfo.h>
 #include <zorvik/rtl/Registry.h>
 #include <zorvik/winapi/WinApi.h>
 
@@ -29,6 +30,21 @@ TEST(RealSeam, Wow64QueryAnswersForThisBuild) {
   // The prefix is 64-bit: the 32-bit build runs under WOW64 there, the 64-bit
   // build never does. The function exists on Wine.
   EXPECT_EQ(TOSInfo::IsWOW64(), sizeof(void*) == 4);
+}
+
+TEST(RealSeam, TheLaterCallsAreFoundAndAnswer) {
+  // RtlGetVersion, IsWow64Process2 and GetProductInfo, each through its own record.
+  const zorvik::TWinVersion v = zorvik::TWinInfo::Version();
+  EXPECT_EQ(v.Major, 5);
+  EXPECT_EQ(v.Minor, 0);
+  EXPECT_EQ(v.Build, 2195);
+  EXPECT_EQ(zorvik::TWinInfo::Release(), zorvik::wrWin2000Professional);
+  EXPECT_EQ(zorvik::TWinInfo::ProcessArchitecture(),
+            sizeof(void*) == 4 ? zorvik::arX86 : zorvik::arX64);
+  EXPECT_EQ(zorvik::TWinInfo::NativeArchitecture(), zorvik::arX64);
+  EXPECT_EQ(zorvik::TWinInfo::Edition(), "Professional");
+  EXPECT_EQ(zorvik::TWinInfo::DisplayName().substr(0, 42),
+            "Windows 2000 Professional, Service Pack 4 ");
 }
 
 TEST(RealSeam, ProductOptionsReadsAsText) {
