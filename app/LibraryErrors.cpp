@@ -22,6 +22,7 @@ namespace {
 namespace std {
 
 void __throw_bad_alloc() { throw std::bad_alloc(); }
+void __throw_bad_array_new_length() { throw std::bad_array_new_length(); }
 void __throw_logic_error(const char* message) { Raise(message); }
 void __throw_length_error(const char* message) { Raise(message); }
 

@@ -1,5 +1,6 @@
 // osinfo: which Windows this is. Plain, one line for people, a few answers
-// and the whole report; with --json, one JSON object for scripts.
+// and the whole report; with --json, one JSON object for scripts. Text goes
+// out through fputs: printf would link MinGW's own, far larger, formatter.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -11,26 +12,33 @@
 
 namespace {
 
+void Print(const std::string& text) { std::fputs(text.c_str(), stdout); }
+
+void Complain(const std::string& message) {
+  std::fputs(("osinfo: " + message + "\n").c_str(), stderr);
+}
+
 int PrintJson() {
   std::vector<std::string> errors;
-  const std::string json = zorvik::OSInfoJson(errors);
-  std::fwrite(json.data(), 1, json.size(), stdout);
-  for (const std::string& error : errors) std::fprintf(stderr, "osinfo: %s\n", error.c_str());
+  Print(zorvik::OSInfoJson(errors));
+  for (const std::string& error : errors) Complain(error);
   return errors.empty() ? 0 : 1;
 }
 
 int PrintPlain() {
-  std::printf("%s\n\n", zorvik::TWinInfo::DisplayName().c_str());
+  Print(zorvik::TWinInfo::DisplayName() + "\n\n");
   int status = 0;
   try {
-    std::printf("This is %s%s%s, build %d%s%s.\n", ProductNames[TOSInfo::Product()],
-                TOSInfo::Edition().empty() ? "" : " ", TOSInfo::Edition().c_str(),
-                TOSInfo::BuildNumber(), TOSInfo::ServicePack().empty() ? "" : ", ",
-                TOSInfo::ServicePack().c_str());
-    std::printf("A server: %s. A 32-bit program on 64-bit Windows: %s.\n\n",
-                TOSInfo::IsServer() ? "yes" : "no", TOSInfo::IsWOW64() ? "yes" : "no");
+    const std::string edition = TOSInfo::Edition();
+    const std::string servicePack = TOSInfo::ServicePack();
+    Print(std::string("This is ") + ProductNames[TOSInfo::Product()] +
+          (edition.empty() ? "" : " ") + edition + ", build " +
+          rtl::IntToStr(TOSInfo::BuildNumber()) + (servicePack.empty() ? "" : ", ") + servicePack +
+          ".\n");
+    Print(std::string("A server: ") + (TOSInfo::IsServer() ? "yes" : "no") +
+          ". A 32-bit program on 64-bit Windows: " + (TOSInfo::IsWOW64() ? "yes" : "no") + ".\n\n");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "osinfo: %s\n", error.what());
+    Complain(error.what());
     status = 1;
   }
   rtl::TStringList report;
@@ -38,10 +46,10 @@ int PrintPlain() {
     WriteOSReport(report);
   } catch (const std::exception& error) {
     // The lines written before the failing question are still shown.
-    std::fprintf(stderr, "osinfo: %s\n", error.what());
+    Complain(error.what());
     status = 1;
   }
-  for (const std::string& line : report.Lines()) std::printf("%s\n", line.c_str());
+  for (const std::string& line : report.Lines()) Print(line + "\n");
   return status;
 }
 
@@ -50,6 +58,6 @@ int PrintPlain() {
 int main(int argc, char** argv) {
   if (argc == 1) return PrintPlain();
   if (argc == 2 && std::strcmp(argv[1], "--json") == 0) return PrintJson();
-  std::fprintf(stderr, "usage: osinfo [--json]\n");
+  std::fputs("usage: osinfo [--json]\n", stderr);
   return 2;
 }
