@@ -93,7 +93,7 @@ class LinkMap:
         if j >= 0 and self.symbols[j][0] >= start:
             function = self.symbols[j][1]
         elif "$" in name:
-            function = "_" + name.split("$", 1)[1]  # -ffunction-sections names it
+            function = name.split("$", 1)[1]  # -ffunction-sections names it
         else:
             function = "a local function"
         member = path.split("(")[-1].rstrip(")") if "(" in path else path
@@ -125,7 +125,10 @@ def main(path, map_path=None):
             continue
         m = LABEL.match(line)
         if m:
-            function, since_label, cpuid_tested = m.group(2), [], False
+            # i386 Windows symbols carry one more leading underscore than the name.
+            label = m.group(2)
+            function = label[1:] if label.startswith("_") else label
+            since_label, cpuid_tested = [], False
             continue
         m = INSTRUCTION.match(line)
         if not m:
@@ -153,15 +156,13 @@ def main(path, map_path=None):
             named = link_map.name(address)
             if named:
                 found[i] = (named[1], named[0], address, what, text)
-    # i386 symbols carry one more leading underscore than the mangled name.
-    key = lambda function: function[1:] if function.startswith("__Z") else function
-    names = demangle(sorted({key(f) for _, f, _, _, _ in found}))
+    names = demangle(sorted({f for _, f, _, _, _ in found if f.startswith("_Z")}))
     for member, function, address, what, text in found:
-        print(f"{os.path.basename(path)}: {what} at {address:#x} in {names.get(key(function), function)} "
+        print(f"{os.path.basename(path)}: {what} at {address:#x} in {names.get(function, function)} "
               f"({member}): {text.split(':', 1)[1].strip()}")
     kinds = {}
     for _, _, _, what, _ in found:
-        kind = what.split(" ")[0]
+        kind = what.split(" on ")[0]
         kinds[kind] = kinds.get(kind, 0) + 1
     summary = ", ".join(f"{n} {k}" for k, n in sorted(kinds.items()))
     if found:

@@ -2,9 +2,10 @@
 # check-package.sh BUILD-DIR: the two release ZIPs of a Windows build.
 # - The program ZIP (32-bit builds) holds README.txt, the licence and exactly the
 #   programs that were built: the demo, a PE32 GUI program, and osinfo, a
-#   console program, both of which start on Windows 95.
+#   console program, both of which start on Windows 95 and a 486.
 # - The developer ZIP holds the headers, the library, the CMake and pkg-config
-#   files, a README and the licence, and no path of the machine that built it.
+#   files, a README and the licence, and no path of the machine that built it;
+#   the 32-bit library holds no instruction a 486 lacks.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 build=$(readlink -f "$1")
@@ -26,11 +27,12 @@ if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app
   done
   cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
   cmp -s "$out/zip/osinfo.exe" "$build/examples/osinfo.exe" || { echo "$zip: not the osinfo built"; exit 1; }
-  "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe"
+  "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.map"
   headers=$(i686-w64-mingw32-objdump -p "$out/zip/osinfo.exe")
   grep -qE '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" ||
     { echo "$zip: osinfo.exe is not a console program"; exit 1; }
   "$here/check-loader.py" "$out/zip/osinfo.exe"
+  "$here/check-486.py" "$out/zip/osinfo.exe" "$build/examples/osinfo.map"
   echo "$zip: the built programs, README and licence"
 fi
 
@@ -44,6 +46,14 @@ for f in $expected; do
   [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
 done
 cmp -s "$out/zip/lib/libzorvik-osinfo.a" "$build/libzorvik-osinfo.a" || { echo "$zip: not the library built"; exit 1; }
+if [[ $zip == *-win32-dev.zip ]]; then
+  "$here/check-486.py" "$out/zip/lib/libzorvik-osinfo.a"
+fi
+# Whoever links it picks the processor: its packages ask for none.
+if grep -rqE -- '-march|-mtune' "$out/zip/lib/cmake" "$out/zip/lib/pkgconfig"; then
+  echo "$zip: its CMake or pkg-config files name a processor"
+  exit 1
+fi
 # Relocatable: no file, the library included, names a folder of this machine.
 for path in "$source" "$build" "${HOME:-/root}" /usr/ /tmp/; do
   if found=$(grep -rlaF -- "$path" "$out/zip"); then

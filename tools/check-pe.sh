@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# check-pe.sh PROGRAM: a 32-bit (PE32, i386) Windows GUI program that, stripped,
-# takes at most 128 KiB, and that the loader of every Windows from 95 on starts.
+# check-pe.sh PROGRAM [MAP]: a 32-bit (PE32, i386) Windows GUI program that,
+# stripped, takes at most 128 KiB, that the loader of every Windows from 95 on
+# starts, and that holds no instruction a 486 lacks (MAP: its link map, when
+# not beside it).
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 exe=$1
@@ -13,5 +15,6 @@ size=$(stat -c %s "$exe")
 limit=$((128 * 1024))
 [ "$size" -le "$limit" ] || { echo "$exe: $size bytes, more than $limit"; fail=1; }
 "$here/check-loader.py" "$exe" || fail=1
+"$here/check-486.py" "$exe" ${2:+"$2"} || fail=1
 [ $fail -eq 0 ] && echo "$exe: PE32 i386 GUI program, $size bytes"
 exit $fail

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when missing: the Debian packages,
-# and 32-bit Wine, which the tests run the shipped 32-bit program with. Where the
+# the sources that the 486 run-time is built from (gcc-12-source, and a deb-src
+# line for mingw-w64's), and 32-bit Wine, which the tests run the shipped 32-bit
+# program with. Where the
 # kernel runs no 32-bit code, 32-bit Wine runs under qemu's user-mode emulation,
 # registered for 32-bit programs with binfmt_misc (again after each reboot).
 set -euo pipefail
@@ -9,6 +11,7 @@ packages=(
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
+  gcc-12-source patch patchutils
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -25,6 +28,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   apt_install "${missing[@]}"
+fi
+
+# tools/build-runtime-486.sh fetches MinGW's start-up code with apt-get source.
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  . /etc/os-release
+  echo "Adding a deb-src line for $VERSION_CODENAME to apt's sources, for mingw-w64's source"
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: $VERSION_CODENAME" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    $sudo tee /etc/apt/sources.list.d/$VERSION_CODENAME-sources.sources >/dev/null
+  $sudo apt-get update -qq
 fi
 
 binfmt=/proc/sys/fs/binfmt_misc
