@@ -347,36 +347,40 @@ TWinRelease ReleaseServer10(int build) {
   return build >= 16299 && build <= 19042 ? wrWinServerSemiAnnual : wrWindowsServer;
 }
 
+struct NtRelease {
+  int major;
+  int minor;
+  TWinRelease workstation;
+  TWinRelease server;
+};
+
+// The NT versions that the product type alone tells apart; 5.2 and 10.0 need more.
+constexpr NtRelease kNtReleases[] = {
+    {4, 0, wrWinNT4Workstation, wrWinNT4Server},
+    {5, 0, wrWin2000Professional, wrWin2000Server},
+    {5, 1, wrWinXP, wrWinXP},
+    {6, 0, wrWinVista, wrWinServer2008},
+    {6, 1, wrWin7, wrWinServer2008R2},
+    {6, 2, wrWin8, wrWinServer2012},
+    {6, 3, wrWin81, wrWinServer2012R2},
+};
+
 TWinRelease ReleaseNT(const TWinVersion& v) {
   const bool server = IsServerSystem();
-  const auto pick = [server](TWinRelease workstation, TWinRelease serverRelease) {
-    return server ? serverRelease : workstation;
-  };
-  switch (v.Major * 100 + v.Minor) {
-    case 400:
-      return pick(wrWinNT4Workstation, wrWinNT4Server);
-    case 500:
-      return pick(wrWin2000Professional, wrWin2000Server);
-    case 501:
-      return wrWinXP;
-    case 502:
-      if (!server) return wrWinXPx64;
-      if ((Win32SuiteMask & kSuiteWhServer) != 0) return wrWinHomeServer;
-      return winapi::Current().GetSystemMetrics(winapi::kSmServerR2) != 0 ? wrWinServer2003R2
-                                                                          : wrWinServer2003;
-    case 600:
-      return pick(wrWinVista, wrWinServer2008);
-    case 601:
-      return pick(wrWin7, wrWinServer2008R2);
-    case 602:
-      return pick(wrWin8, wrWinServer2012);
-    case 603:
-      return pick(wrWin81, wrWinServer2012R2);
-    case 1000:
-      if (server) return ReleaseServer10(v.Build);
-      return v.Build >= kFirstWindows11Build ? wrWin11 : wrWin10;
+  for (const NtRelease& row : kNtReleases) {
+    if (row.major == v.Major && row.minor == v.Minor) return server ? row.server : row.workstation;
   }
-  return pick(wrWindows, wrWindowsServer);
+  if (v.Major == 5 && v.Minor == 2) {
+    if (!server) return wrWinXPx64;
+    if ((Win32SuiteMask & kSuiteWhServer) != 0) return wrWinHomeServer;
+    return winapi::Current().GetSystemMetrics(winapi::kSmServerR2) != 0 ? wrWinServer2003R2
+                                                                        : wrWinServer2003;
+  }
+  if (v.Major == 10 && v.Minor == 0) {
+    if (server) return ReleaseServer10(v.Build);
+    return v.Build >= kFirstWindows11Build ? wrWin11 : wrWin10;
+  }
+  return server ? wrWindowsServer : wrWindows;
 }
 
 const char* FeatureUpdateOfBuild(int build) {

@@ -1,6 +1,8 @@
 // A random machine behind the seam, and the whole report against it: no
 // sanitizer finding, and either the 31 lines or a stop at one of the failing
-// steps with its exception; every key closed.
+// steps with its exception; every key closed. Then the JSON of the same
+// machine: well-formed UTF-8 without raw control characters, every key of the
+// questions that never raise, and every key closed again.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include <zorvik/Report.h>
+#include <zorvik/WinInfo.h>
 #include "tests/unit/FakeMachine.h"
 
 namespace {
@@ -97,7 +100,55 @@ fake::Machine MachineFrom(FuzzedDataProvider& in) {
     }
   }
   if (in.ConsumeBool()) m.WithKey(fake::kHotfix);
+  // The calls that came later, and what the registry has of today's Windows.
+  if (in.ConsumeBool()) {
+    m.WithTrueVersion(Version(in, 11), in.ConsumeIntegralInRange<int>(0, 4), Version(in, 30000));
+    m.rtlVersion->dwPlatformId = in.ConsumeIntegralInRange<std::uint32_t>(0, 3);
+    m.rtlStatus = in.ConsumeBool() ? 0 : in.ConsumeIntegral<long>();
+  }
+  if (in.ConsumeBool()) m.productInfo = in.ConsumeIntegralInRange<std::uint32_t>(0, 0x200);
+  if (in.ConsumeBool()) {
+    m.wow64Machines = fake::Wow64Machines{
+        in.PickValueInArray<std::uint16_t>({0, 0x14C, 0x8664, 0xAA64, 0x1C4, 0x200}),
+        in.PickValueInArray<std::uint16_t>({0, 0x14C, 0x8664, 0xAA64, 0x1C4, 0x200})};
+  }
+  if (in.ConsumeBool()) m.nativeArchitecture = in.ConsumeIntegralInRange<std::uint16_t>(0, 13);
+  m.serverR2Metric = in.ConsumeIntegralInRange<int>(0, 1);
+  m.ansiConversionFails = in.ConsumeBool();
+  for (const char* name : {"UBR", "DisplayVersion", "ReleaseId"}) {
+    if (in.ConsumeBool()) {
+      m.WithCurrentVersion(name, in.ConsumeIntegralInRange<std::uint32_t>(0, 12),
+                           in.ConsumeRandomLengthString(9), in.ConsumeBool());
+    }
+  }
   return m;
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates), and no control character but the
+// newlines between members.
+bool CleanUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\n') return false;
+      ++i;
+      continue;
+    }
+    const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || c > 0xF4 || i + length > text.size()) return false;
+    std::uint32_t code = c & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+      return false;
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
 }
 
 }  // namespace
@@ -142,6 +193,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Fail("line shape", std::to_string(i + 1) + ": " + line);
     }
   }
+  if (machine.openKeys != 0) Fail("every key closed", std::to_string(machine.openKeys));
+
+  std::vector<std::string> errors;
+  std::string json;
+  {
+    fake::Boot boot(machine);
+    json = zorvik::OSInfoJson(errors);
+  }
+  if (json.compare(0, 2, "{\n") != 0 || json.size() < 5 ||
+      json.compare(json.size() - 3, 3, "\n}\n") != 0) {
+    Fail("one JSON object", json);
+  }
+  if (!CleanUtf8(json)) Fail("well-formed UTF-8, control characters escaped", json);
+  for (const char* key : {"name", "release", "version", "build", "ubr", "featureUpdate", "edition",
+                          "processArchitecture", "nativeArchitecture"}) {
+    if (json.find("\n  \"" + std::string(key) + "\": ") == std::string::npos) {
+      Fail("the questions that never raise are always there", key);
+    }
+  }
+  if (errors.empty() != error.empty()) Fail("the JSON fails where the report does", error);
   if (machine.openKeys != 0) Fail("every key closed", std::to_string(machine.openKeys));
   return 0;
 }

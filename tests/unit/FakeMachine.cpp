@@ -34,16 +34,23 @@ void CopyCsd(char (&to)[128], const std::string& csd) {
   std::memcpy(to, csd.data(), std::min(csd.size(), sizeof to));
 }
 
-}  // namespace
-
-Machine Machine::Nt(int major, int minor, int build, const std::string& csd) {
-  Machine m;
-  winapi::OsVersionInfo info{};
+// A version record of the NT family: OSVERSIONINFOA or RTL_OSVERSIONINFOW.
+template <typename Record>
+Record NtRecord(int major, int minor, int build) {
+  Record info{};
   info.dwOSVersionInfoSize = sizeof info;
   info.dwMajorVersion = static_cast<std::uint32_t>(major);
   info.dwMinorVersion = static_cast<std::uint32_t>(minor);
   info.dwBuildNumber = static_cast<std::uint32_t>(build);
   info.dwPlatformId = 2;
+  return info;
+}
+
+}  // namespace
+
+Machine Machine::Nt(int major, int minor, int build, const std::string& csd) {
+  Machine m;
+  auto info = NtRecord<winapi::OsVersionInfo>(major, minor, build);
   CopyCsd(info.szCSDVersion, csd);
   m.basic = info;
   return m;
@@ -173,13 +180,7 @@ long Machine::RegCloseKey(winapi::RegKey key) {
 }
 
 Machine& Machine::WithTrueVersion(int major, int minor, int build) {
-  winapi::RtlOsVersionInfo info{};
-  info.dwOSVersionInfoSize = sizeof info;
-  info.dwMajorVersion = static_cast<std::uint32_t>(major);
-  info.dwMinorVersion = static_cast<std::uint32_t>(minor);
-  info.dwBuildNumber = static_cast<std::uint32_t>(build);
-  info.dwPlatformId = 2;
-  rtlVersion = info;
+  rtlVersion = NtRecord<winapi::RtlOsVersionInfo>(major, minor, build);
   return *this;
 }
 
