@@ -1,5 +1,6 @@
 // <windows.h> before the library's headers: its macros must rename nothing of
-// ours, so a seam of the consumer's own still overrides every call.
+// ours, so a seam of the consumer's own still overrides every call. It was
+// written before the seam's later calls, whose defaults let it build as it is.
 #include <windows.h>
 
 #include <zorvik/Report.h>
