@@ -1,6 +1,8 @@
 #include <zorvik/WinInfo.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <zorvik/UOSInfo.h>
 #include <zorvik/rtl/Registry.h>
@@ -526,13 +528,11 @@ std::string DisplayName(TArchitecture builtFor) {
   if (release == wrWindows || release == wrWindowsServer || release == wrUnknown) {
     name += " " + VersionText(v);
   }
-  const ProductName* product = nullptr;
-  for (const ProductName& row : kProductNames) {
-    if (row.release == release && (row.edition == nullptr || edition == row.edition)) {
-      product = &row;
-    }
-  }
-  if (product != nullptr) {
+  const auto product =
+      std::find_if(std::begin(kProductNames), std::end(kProductNames), [&](const ProductName& row) {
+        return row.release == release && (row.edition == nullptr || edition == row.edition);
+      });
+  if (product != std::end(kProductNames)) {
     name = product->name;
   } else if (!edition.empty()) {
     name += " " + edition;

@@ -68,8 +68,8 @@ echo '#include "unwind-generic.h"' >"$stubs/unwind.h"
 target=(-march=i486 -mtune=generic)
 strict=(-Werror=implicit-function-declaration -Werror=implicit-int)
 compile() {  # compile OUT-OBJECT COMPILER FLAGS... SOURCE: in the background, a job a core
-  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n; done
-  { "${@:2}" -c -o "$1" 2>"$1.log" || { cat "$1.log" >&2; echo "compiling $1 failed" >&2; exit 1; }; } &
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n || true; done
+  { "${@:2}" -c -o "$1" 2>"$1.log" || { cat "$1.log" >&2; touch "$1.failed"; }; } &
 }
 for source in "$src"/libstdc++-v3/libsupc++/*.cc; do
   name=$(basename "$source" .cc)
@@ -88,7 +88,9 @@ for name in pseudo-reloc pesect; do
   compile "$out/obj/mingw/lib32_libmingw32_a-$name.o" $cc "${target[@]}" "${strict[@]}" "${crt[@]}" \
     "$src/mingw-w64-crt/crt/$name.c"
 done
-while [ -n "$(jobs -rp)" ]; do wait -n; done
+wait
+failed=("$out"/obj/*/*.failed)
+[ ! -e "${failed[0]}" ] || { echo "compiling ${failed[*]%.failed} failed" >&2; exit 1; }
 
 # replace ARCHIVE OBJECTS...: a copy of the compiler's ARCHIVE with the members
 # of those names replaced; each must exist, and define and need what it did.
