@@ -314,6 +314,30 @@ TEST(WinInfo, RtlGetVersionThatFailsLeavesTheSnapshot) {
   EXPECT_EQ(TWinInfo::Release(), wrWin8);
 }
 
+TEST(WinInfo, EveryFeatureUpdateByItsBuild) {
+  struct Row {
+    int build;
+    const char* name;
+    TWinRelease workstation;
+  };
+  const Row rows[] = {
+      {10240, "1507", wrWin10}, {10586, "1511", wrWin10}, {14393, "1607", wrWin10},
+      {15063, "1703", wrWin10}, {16299, "1709", wrWin10}, {17134, "1803", wrWin10},
+      {17763, "1809", wrWin10}, {18362, "1903", wrWin10}, {18363, "1909", wrWin10},
+      {19041, "2004", wrWin10}, {19042, "20H2", wrWin10}, {19043, "21H1", wrWin10},
+      {19044, "21H2", wrWin10}, {19045, "22H2", wrWin10}, {22000, "21H2", wrWin11},
+      {22621, "22H2", wrWin11}, {22631, "23H2", wrWin11}, {26100, "24H2", wrWin11},
+      {26200, "25H2", wrWin11},
+  };
+  for (const Row& row : rows) {
+    // The registry says otherwise: the build decides.
+    Machine m = DisplayVersion(Win10(row.build, 0, 0x30), "other");
+    Boot boot(m);
+    EXPECT_EQ(TWinInfo::FeatureUpdate(), row.name) << row.build;
+    EXPECT_EQ(TWinInfo::Release(), row.workstation) << row.build;
+  }
+}
+
 TEST(WinInfo, FeatureUpdateFromTheRegistryWhereTheBuildIsNotKnown) {
   struct Row {
     const char* displayVersion;  // nullptr: absent
