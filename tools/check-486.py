@@ -26,7 +26,8 @@ REFUSED = re.compile(r"""^(
     fisttp\w* | popcnt\w* | lzcnt\w* | tzcnt\w* | movbe\w* | crc32\w* | rdrand\w* |
     rdseed\w* | endbr32 | endbr64 | ud1\w* | andn\w* | bextr\w* | blsi\w* | blsr\w* |
     bzhi\w* | pdep\w* | pext\w* | sarx\w* | shlx\w* | shrx\w* | rorx\w* | adcx\w* | adox\w* |
-    v\w+                                                         # AVX and later
+    xgetbv | xsetbv | xbegin | xend | xabort | xtest | rdpid | getsec |
+    v(?!err|erw)\w+                                    # AVX and later; VERR and VERW are the 286's
 )$""", re.X)
 # Any operand on an MMX, SSE, AVX or mask register.
 LATER_REGISTERS = re.compile(r"%(mm[0-7]|[xyz]mm\d+|k[0-7])\b")
