@@ -10,6 +10,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 import pe_header
 from expected_osinfo import Unknown
@@ -24,7 +25,22 @@ SHOW = os.path.join(HERE, "..", "gui", "show-demo.sh")
 
 
 def run(*args):
-    return subprocess.run(args, check=True, capture_output=True, timeout=120).stdout
+    result = subprocess.run(args, capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}\n"
+                           f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
+    return result.stdout
+
+
+def set_value(state, *args):
+    """A registry write with Wine's reg, which is idempotent: once more if it fails (it did,
+    once in many runs, with status 1), saying why."""
+    try:
+        run(SESSION, "run", state, "reg", *args)
+    except RuntimeError as failure:
+        print(f"retrying: {failure}", file=sys.stderr)
+        time.sleep(1)
+        run(SESSION, "run", state, "reg", *args)
 
 
 WOW64_ROW = 7
@@ -44,7 +60,7 @@ def set_registry(state, values, clear=False):
         for view in ("/reg:32", "/reg:64"):
             args = ["delete", CURRENT_VERSION, "/v", name, "/f"] if clear else \
                 ["add", CURRENT_VERSION, "/v", name, "/t", kind, "/d", data, "/f"]
-            run(SESSION, "run", state, "reg", *args, view)
+            set_value(state, *args, view)
 
 
 def check_osinfo(version, raw, state, osinfo, no_manifest):
@@ -69,8 +85,7 @@ def check_osinfo(version, raw, state, osinfo, no_manifest):
 
 def set_version(state, version):
     """Makes the session's prefix pretend to be that Windows."""
-    run(SESSION, "run", state, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d",
-        version, "/f")
+    set_value(state, "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", version, "/f")
 
 
 def clear_version(state):
