@@ -43,12 +43,12 @@ std::string AnsiToUtf8(const std::string& ansi) {
     for (const char c : ansi) AppendUtf8(out, static_cast<unsigned char>(c));
     return out;
   }
-  for (int i = 0; i < units; ++i) {
-    std::uint32_t code = wide[static_cast<std::size_t>(i)];
-    const bool high = code >= 0xD800 && code < 0xDC00;
-    if (high && i + 1 < units && wide[static_cast<std::size_t>(i) + 1] >= 0xDC00 &&
-        wide[static_cast<std::size_t>(i) + 1] < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (wide[static_cast<std::size_t>(++i)] - 0xDC00);
+  const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
+  const auto count = static_cast<std::size_t>(units);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t code = wide[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && isLow(wide[i + 1])) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
     } else if (code >= 0xD800 && code < 0xE000) {
       code = 0xFFFD;  // a lone surrogate has no UTF-8 form
     }

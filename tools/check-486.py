@@ -8,6 +8,7 @@ its function first tests the EFLAGS ID bit (the 486s without CPUID cannot set
 it). Each is named by its function: from the file's own symbols, or from the
 linker map of a stripped program (MAP, or FILE's name with .map)."""
 import bisect
+import collections
 import os
 import re
 import subprocess
@@ -118,7 +119,6 @@ def main(path, map_path=None):
     found = []  # (member, function, address, what, instruction)
     member = os.path.basename(path)
     function, since_label = "?", []
-    cpuid_tested = False
     for line in listing.split("\n"):
         m = MEMBER.match(line)
         if m:
@@ -129,7 +129,7 @@ def main(path, map_path=None):
             # i386 Windows symbols carry one more leading underscore than the name.
             label = m.group(2)
             function = label[1:] if label.startswith("_") else label
-            since_label, cpuid_tested = [], False
+            since_label = []
             continue
         m = INSTRUCTION.match(line)
         if not m:
@@ -140,12 +140,10 @@ def main(path, map_path=None):
         since_label.append((mnemonic, operands))
         if mnemonic == "cpuid":
             # The ID bit (21) of EFLAGS, flipped through pushf and popf, comes first.
-            mnemonics = [x for x, _ in since_label]
-            tested = (any(x.startswith("pushf") for x in mnemonics)
-                      and any(x.startswith("popf") for x in mnemonics)
+            tested = (any(x.startswith("pushf") for x, _ in since_label)
+                      and any(x.startswith("popf") for x, _ in since_label)
                       and any("$0x200000" in o for _, o in since_label))
-            cpuid_tested = cpuid_tested or tested
-            if not cpuid_tested:
+            if not tested:
                 found.append((member, function, address, "cpuid untested", line.strip()))
             continue
         what = refusal(mnemonic, operands)
@@ -161,10 +159,7 @@ def main(path, map_path=None):
     for member, function, address, what, text in found:
         print(f"{os.path.basename(path)}: {what} at {address:#x} in {names.get(function, function)} "
               f"({member}): {text.split(':', 1)[1].strip()}")
-    kinds = {}
-    for _, _, _, what, _ in found:
-        kind = what.split(" on ")[0]
-        kinds[kind] = kinds.get(kind, 0) + 1
+    kinds = collections.Counter(what.split(" on ")[0] for _, _, _, what, _ in found)
     summary = ", ".join(f"{n} {k}" for k, n in sorted(kinds.items()))
     if found:
         print(f"{os.path.basename(path)}: {len(found)} instructions a 486 lacks ({summary})")
