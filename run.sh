@@ -13,7 +13,7 @@ demo=build/mingw-i686/app/ZorvikDemo.exe
 if [ -n "${DISPLAY:-}" ]; then
   export WINEPREFIX=$PWD/build/wineprefix-run
   . tests/wine-env.sh
-  wine_new_prefix app/run-prefix.reg
+  wine_new_prefix demo/app/run-prefix.reg
   exec "$WINE" "$demo"
 fi
 

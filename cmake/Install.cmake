@@ -61,7 +61,7 @@ set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME
 
 if(TARGET ZorvikDemo)
   # Only in the program ZIP: installing the library does not install the demo.
-  configure_file(app/README.txt ${generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(demo/app/README.txt ${generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS ZorvikDemo osinfo RUNTIME DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
   install(FILES ${generated}/README.txt LICENSE DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
   list(APPEND CPACK_COMPONENTS_ALL program)

@@ -26,13 +26,13 @@ if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
   done
   cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
-  cmp -s "$out/zip/osinfo.exe" "$build/examples/osinfo.exe" || { echo "$zip: not the osinfo built"; exit 1; }
+  cmp -s "$out/zip/osinfo.exe" "$build/osinfo/osinfo.exe" || { echo "$zip: not the osinfo built"; exit 1; }
   "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.map"
   headers=$(i686-w64-mingw32-objdump -p "$out/zip/osinfo.exe")
   grep -qE '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" ||
     { echo "$zip: osinfo.exe is not a console program"; exit 1; }
   "$here/check-loader.py" "$out/zip/osinfo.exe"
-  "$here/check-486.py" "$out/zip/osinfo.exe" "$build/examples/osinfo.map"
+  "$here/check-486.py" "$out/zip/osinfo.exe" "$build/osinfo/osinfo.map"
   echo "$zip: the built programs, README and licence"
 fi
 

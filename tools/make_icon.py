@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the program's icon: 32x32, 16 colours, one image. Writes app/MAINICON.ico."""
+"""Draws the program's icon: 32x32, 16 colours, one image. Writes demo/app/MAINICON.ico."""
 import struct
 import sys
 
@@ -56,6 +56,6 @@ def ico(px):
 
 
 if __name__ == "__main__":
-    out = sys.argv[1] if len(sys.argv) > 1 else "app/MAINICON.ico"
+    out = sys.argv[1] if len(sys.argv) > 1 else "demo/app/MAINICON.ico"
     with open(out, "wb") as f:
         f.write(ico(draw()))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# build-consumers.sh PROGRAMS-DIR OUT-DIR: builds the example (examples/) for
+# build-consumers.sh PROGRAMS-DIR OUT-DIR: builds the example (osinfo/) for
 # 32-bit Windows three ways, as other people's programs use the library:
 #   package:    find_package against the unpacked developer ZIP;
 #   pkg-config: the compiler given what pkg-config says of the same ZIP;
@@ -30,14 +30,14 @@ cmake_build() {  # cmake_build SOURCE BUILD-DIR ARGS...: configure and build, qu
   fi
 }
 
-cmake_build "$source/examples" "$out/package" -DCMAKE_PREFIX_PATH="$out/dev"
+cmake_build "$source/osinfo" "$out/package" -DCMAKE_PREFIX_PATH="$out/dev"
 mkdir -p "$out/pkg-config"
 flags=$(PKG_CONFIG_LIBDIR="$out/dev/lib/pkgconfig" pkg-config --cflags --libs zorvik-osinfo)
-(cd "$source/examples" && i686-w64-mingw32-windres osinfo.rc -O coff -o "$out/pkg-config/osinfo.res.o")
+(cd "$source/osinfo" && i686-w64-mingw32-windres osinfo.rc -O coff -o "$out/pkg-config/osinfo.res.o")
 # shellcheck disable=SC2086 # the flags are words
-$cxx -std=c++17 -Os -o "$out/pkg-config/osinfo.exe" "$source/examples/osinfo.cpp" \
+$cxx -std=c++17 -Os -o "$out/pkg-config/osinfo.exe" "$source/osinfo/osinfo.cpp" \
   "$out/pkg-config/osinfo.res.o" $flags -static
-cmake_build "$source/examples" "$out/source" -DZORVIK_SOURCE_DIR="$source"
+cmake_build "$source/osinfo" "$out/source" -DZORVIK_SOURCE_DIR="$source"
 # As a subproject the tree builds the library and nothing else.
 built=$(find "$out/source/zorvik" -name '*.exe' -o -name '*.a' | sed "s|$out/source/zorvik/||")
 [ "$built" = libzorvik-osinfo.a ] || { echo "the subproject built more than the library:"; echo "$built"; exit 1; }
@@ -55,4 +55,4 @@ for way in package pkg-config source; do
   python3 "$source/tools/check-loader.py" "$out/$way/osinfo.exe"
 done
 size=$(i686-w64-mingw32-strip -o "$out/osinfo-stripped.exe" "$out/package/osinfo.exe" && stat -c %s "$out/osinfo-stripped.exe")
-echo "examples built three ways; stripped example $size bytes; library $(stat -c %s "$out/dev/lib/libzorvik-osinfo.a") bytes"
+echo "osinfo built three ways; stripped example $size bytes; library $(stat -c %s "$out/dev/lib/libzorvik-osinfo.a") bytes"

@@ -1,5 +1,6 @@
-// The architecture questions for a program built for a given architecture:
-// the library asks them for its own, tests for any.
+// The library's inner questions: the architecture questions for a program
+// built for a given architecture (the library asks them for its own, tests
+// for any), and the text conversion that the JSON and the C face share.
 #pragma once
 
 #include <string>
@@ -16,5 +17,7 @@ TArchitecture ProcessArchitecture(TArchitecture builtFor);
 TArchitecture NativeArchitecture(TArchitecture builtFor);
 // TWinInfo::DisplayName for a program built for builtFor.
 std::string DisplayName(TArchitecture builtFor);
+// Text in the ANSI code page as UTF-8; a text the code page cannot convert is read as Latin-1.
+std::string AnsiToUtf8(const std::string& ansi);
 
 }  // namespace zorvik::detail

@@ -5,6 +5,8 @@
 #include <exception>
 #include <vector>
 
+#include "UOSInfo/WinInfoDetail.h"
+
 namespace zorvik {
 namespace {
 
@@ -26,42 +28,11 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
-// Text in the ANSI code page as UTF-8. The code page goes through UTF-16,
-// since Windows 95 cannot convert to UTF-8 itself; a text it cannot convert
-// is read as Latin-1, so nothing is lost.
-std::string AnsiToUtf8(const std::string& ansi) {
-  std::string out;
-  bool ascii = true;
-  for (const char c : ansi) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return ansi;
-  winapi::Api& api = winapi::Current();
-  const int length = static_cast<int>(ansi.size());
-  std::vector<char16_t> wide(ansi.size());  // never more units than bytes
-  const int units = api.MultiByteToWideChar(winapi::kCpAcp, 0, ansi.data(), length, wide.data(),
-                                            static_cast<int>(wide.size()));
-  if (units <= 0) {
-    for (const char c : ansi) AppendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-  }
-  const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
-  const auto count = static_cast<std::size_t>(units);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t code = wide[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && isLow(wide[i + 1])) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;  // a lone surrogate has no UTF-8 form
-    }
-    AppendUtf8(out, code);
-  }
-  return out;
-}
-
 // A JSON string of ANSI text.
 std::string Quoted(const std::string& ansi) {
   static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char c : AnsiToUtf8(ansi)) {
+  for (const char c : detail::AnsiToUtf8(ansi)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -108,6 +79,37 @@ class JsonObject {
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
+
+// Text in the ANSI code page as UTF-8. The code page goes through UTF-16,
+// since Windows 95 cannot convert to UTF-8 itself; a text it cannot convert
+// is read as Latin-1, so nothing is lost.
+std::string detail::AnsiToUtf8(const std::string& ansi) {
+  std::string out;
+  bool ascii = true;
+  for (const char c : ansi) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return ansi;
+  winapi::Api& api = winapi::Current();
+  const int length = static_cast<int>(ansi.size());
+  std::vector<char16_t> wide(ansi.size());  // never more units than bytes
+  const int units = api.MultiByteToWideChar(winapi::kCpAcp, 0, ansi.data(), length, wide.data(),
+                                            static_cast<int>(wide.size()));
+  if (units <= 0) {
+    for (const char c : ansi) AppendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+  }
+  const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
+  const auto count = static_cast<std::size_t>(units);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t code = wide[i];
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && isLow(wide[i + 1])) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;  // a lone surrogate has no UTF-8 form
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
 
 std::string OSInfoJson(std::vector<std::string>& errors) {
   JsonObject json(errors);

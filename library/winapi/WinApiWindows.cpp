@@ -106,11 +106,13 @@ class RealApi final : public Api {
   }
 };
 
+// At namespace scope, set up before any code runs (it has no state): a local
+// static would take a lock on first use, which Windows 95 to Me cannot give
+// two threads that meet there.
+RealApi real;
+
 }  // namespace
 
-Api& System() {
-  static RealApi api;
-  return api;
-}
+Api& System() { return real; }
 
 }  // namespace winapi

@@ -1,0 +1,176 @@
+// The C face of the library: plain C types in and out, nothing to free, no
+// state kept between calls (so any number of threads may ask at once), and
+// every C++ exception caught here.
+#include <zorvik/osinfo.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zorvik/Report.h>
+#include <zorvik/WinInfo.h>
+
+#include "UOSInfo/WinInfoDetail.h"
+#include "version.h"
+
+static_assert(ZORVIK_OSINFO_VERSION == ZORVIK_VERSION_NUMBER, "the header's version is the DLL's");
+
+// The published numbers are the enumerations' values.
+static_assert(
+    ZORVIK_RELEASE_UNKNOWN == zorvik::wrUnknown && ZORVIK_RELEASE_WINDOWS == zorvik::wrWindows &&
+        ZORVIK_RELEASE_WINDOWS_SERVER == zorvik::wrWindowsServer &&
+        ZORVIK_RELEASE_WIN95 == zorvik::wrWin95 &&
+        ZORVIK_RELEASE_WIN95_OSR2 == zorvik::wrWin95OSR2 &&
+        ZORVIK_RELEASE_WIN98 == zorvik::wrWin98 && ZORVIK_RELEASE_WIN98_SE == zorvik::wrWin98SE &&
+        ZORVIK_RELEASE_WINME == zorvik::wrWinMe &&
+        ZORVIK_RELEASE_WINNT4_WORKSTATION == zorvik::wrWinNT4Workstation &&
+        ZORVIK_RELEASE_WINNT4_SERVER == zorvik::wrWinNT4Server &&
+        ZORVIK_RELEASE_WIN2000_PROFESSIONAL == zorvik::wrWin2000Professional &&
+        ZORVIK_RELEASE_WIN2000_SERVER == zorvik::wrWin2000Server &&
+        ZORVIK_RELEASE_WINXP == zorvik::wrWinXP && ZORVIK_RELEASE_WINXP_X64 == zorvik::wrWinXPx64 &&
+        ZORVIK_RELEASE_WINSERVER2003 == zorvik::wrWinServer2003 &&
+        ZORVIK_RELEASE_WINSERVER2003_R2 == zorvik::wrWinServer2003R2 &&
+        ZORVIK_RELEASE_WINHOMESERVER == zorvik::wrWinHomeServer &&
+        ZORVIK_RELEASE_WINVISTA == zorvik::wrWinVista &&
+        ZORVIK_RELEASE_WINSERVER2008 == zorvik::wrWinServer2008 &&
+        ZORVIK_RELEASE_WIN7 == zorvik::wrWin7 &&
+        ZORVIK_RELEASE_WINSERVER2008_R2 == zorvik::wrWinServer2008R2 &&
+        ZORVIK_RELEASE_WIN8 == zorvik::wrWin8 &&
+        ZORVIK_RELEASE_WINSERVER2012 == zorvik::wrWinServer2012 &&
+        ZORVIK_RELEASE_WIN81 == zorvik::wrWin81 &&
+        ZORVIK_RELEASE_WINSERVER2012_R2 == zorvik::wrWinServer2012R2 &&
+        ZORVIK_RELEASE_WIN10 == zorvik::wrWin10 && ZORVIK_RELEASE_WIN11 == zorvik::wrWin11 &&
+        ZORVIK_RELEASE_WINSERVER2016 == zorvik::wrWinServer2016 &&
+        ZORVIK_RELEASE_WINSERVER2019 == zorvik::wrWinServer2019 &&
+        ZORVIK_RELEASE_WINSERVER2022 == zorvik::wrWinServer2022 &&
+        ZORVIK_RELEASE_WINSERVER2025 == zorvik::wrWinServer2025 &&
+        ZORVIK_RELEASE_WINSERVER_SEMIANNUAL == zorvik::wrWinServerSemiAnnual,
+    "release numbers");
+static_assert(ZORVIK_ARCH_UNKNOWN == zorvik::arUnknown && ZORVIK_ARCH_X86 == zorvik::arX86 &&
+                  ZORVIK_ARCH_X64 == zorvik::arX64 && ZORVIK_ARCH_ARM64 == zorvik::arARM64 &&
+                  ZORVIK_ARCH_ARM == zorvik::arARM,
+              "architecture numbers");
+
+namespace {
+
+// The buffer rule: the length without the NUL, the text written only when it fits whole.
+int Give(const std::string& text, char* buffer, int size) {
+  if (text.size() >= static_cast<std::size_t>(INT_MAX)) return -1;
+  const int length = static_cast<int>(text.size());
+  if (buffer != nullptr && size > length) {
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[length] = '\0';
+  }
+  return length;
+}
+
+// A text answer by the buffer rule, or -1 when it cannot be made.
+template <typename Question>
+int Text(Question question, char* buffer, int size) noexcept {
+  try {
+    return Give(question(), buffer, size);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// A number answer, or fallback when the question raises (only out of memory can make those that
+// never raise fail).
+template <typename Question>
+int Number(Question question, int fallback) noexcept {
+  try {
+    return question();
+  } catch (...) {
+    return fallback;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZORVIK_WINAPI ZorvikOSInfoDllVersion(void) { return ZORVIK_VERSION_NUMBER; }
+
+int ZORVIK_WINAPI ZorvikOSInfoJson(char* buffer, int size) {
+  return Text(
+      [] {
+        std::vector<std::string> errors;
+        return zorvik::OSInfoJson(errors);
+      },
+      buffer, size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoName(char* buffer, int size) {
+  return Text([] { return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::DisplayName()); }, buffer,
+              size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoErrors(char* buffer, int size) {
+  return Text(
+      [] {
+        std::vector<std::string> errors;
+        zorvik::OSInfoJson(errors);
+        std::string text;
+        for (const std::string& error : errors) text += zorvik::detail::AnsiToUtf8(error) + "\n";
+        return text;
+      },
+      buffer, size);
+}
+
+void ZORVIK_WINAPI ZorvikOSInfoVersion(int* major, int* minor, int* build, int* ubr) {
+  zorvik::TWinVersion version = {0, 0, 0};
+  int revision = 0;
+  try {
+    version = zorvik::TWinInfo::Version();
+    revision = zorvik::TWinInfo::UpdateBuildRevision();
+  } catch (...) {
+    // Only out of memory: the zeros of what cannot be read.
+  }
+  if (major != nullptr) *major = version.Major;
+  if (minor != nullptr) *minor = version.Minor;
+  if (build != nullptr) *build = version.Build;
+  if (ubr != nullptr) *ubr = revision;
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoRelease(void) {
+  return Number([] { return zorvik::TWinInfo::Release(); }, zorvik::wrUnknown);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoReleaseName(int release, char* buffer, int size) {
+  if (release < 0 || release > zorvik::wrWinServerSemiAnnual) return -1;
+  return Text([release] { return std::string(zorvik::WinReleaseNames[release]); }, buffer, size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoFeatureUpdate(char* buffer, int size) {
+  return Text([] { return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::FeatureUpdate()); }, buffer,
+              size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoEdition(char* buffer, int size) {
+  return Text([] { return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::Edition()); }, buffer, size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoProcessArchitecture(void) {
+  return Number([] { return zorvik::TWinInfo::ProcessArchitecture(); }, zorvik::arUnknown);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoNativeArchitecture(void) {
+  return Number([] { return zorvik::TWinInfo::NativeArchitecture(); }, zorvik::arUnknown);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoArchitectureName(int architecture, char* buffer, int size) {
+  if (architecture < 0 || architecture > zorvik::arARM) return -1;
+  return Text([architecture] { return std::string(zorvik::ArchitectureNames[architecture]); },
+              buffer, size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoWow64(void) {
+  return Number([] { return TOSInfo::IsWOW64() ? 1 : 0; }, -1);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoServer(void) {
+  return Number([] { return TOSInfo::IsServer() ? 1 : 0; }, -1);
+}
+
+}  // extern "C"

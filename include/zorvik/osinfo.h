@@ -1,0 +1,140 @@
+/* Which Windows this is, for any language or compiler: the C interface of
+   zorvik-osinfo.dll. Valid C89 and C++; needs no other header.
+
+   Every function is exported by its plain name and uses Windows's own
+   calling convention (__stdcall on x86), as kernel32's functions do. Each
+   may be called from any number of threads at once, at any time after the
+   DLL is loaded; there is nothing to set up or free, and no C++ exception
+   leaves it.
+
+   Text is UTF-8, ended by a NUL, written into the caller's buffer by one
+   rule: a function returns the text's length in bytes without the NUL, and
+   writes the text only when buffer is not NULL and size is more than that
+   length; otherwise it writes nothing at all. Ask with NULL and 0 for the
+   length, then again with a buffer of at least length + 1 bytes.
+
+   The manifest of the program that loads the DLL decides what
+   GetVersionEx tells it, and with it TOSInfo's answers and the report (the
+   JSON's "productType", "server", "wow64" and "report"): to a program
+   without a manifest that names Windows 8.1 and 10, 8.1 and later say they
+   are Windows 8 (6.2, build 9200). The true-version answers (the JSON's
+   "name", "release", "version", "build", "ubr", "featureUpdate" and
+   "edition", and ZorvikOSInfoVersion, ZorvikOSInfoRelease and the
+   architectures) are the system's own, whatever the manifest says. */
+#ifndef ZORVIK_OSINFO_H
+#define ZORVIK_OSINFO_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZORVIK_WINAPI __stdcall
+#else
+#define ZORVIK_WINAPI
+#endif
+
+/* The version of this header, as ZorvikOSInfoDllVersion gives the DLL's:
+   (major << 16) | (minor << 8) | patch. */
+#define ZORVIK_OSINFO_VERSION 0x010000
+
+/* The releases that ZorvikOSInfoRelease tells apart. A number keeps its
+   meaning for ever; new releases get new numbers after the last. */
+#define ZORVIK_RELEASE_UNKNOWN 0 /* not a Windows of the 9x or NT family */
+#define ZORVIK_RELEASE_WINDOWS 1 /* an NT workstation version not known, named by its version */
+#define ZORVIK_RELEASE_WINDOWS_SERVER 2 /* an NT server version or build not known */
+#define ZORVIK_RELEASE_WIN95 3
+#define ZORVIK_RELEASE_WIN95_OSR2 4
+#define ZORVIK_RELEASE_WIN98 5
+#define ZORVIK_RELEASE_WIN98_SE 6
+#define ZORVIK_RELEASE_WINME 7
+#define ZORVIK_RELEASE_WINNT4_WORKSTATION 8
+#define ZORVIK_RELEASE_WINNT4_SERVER 9
+#define ZORVIK_RELEASE_WIN2000_PROFESSIONAL 10
+#define ZORVIK_RELEASE_WIN2000_SERVER 11
+#define ZORVIK_RELEASE_WINXP 12
+#define ZORVIK_RELEASE_WINXP_X64 13
+#define ZORVIK_RELEASE_WINSERVER2003 14
+#define ZORVIK_RELEASE_WINSERVER2003_R2 15
+#define ZORVIK_RELEASE_WINHOMESERVER 16
+#define ZORVIK_RELEASE_WINVISTA 17
+#define ZORVIK_RELEASE_WINSERVER2008 18
+#define ZORVIK_RELEASE_WIN7 19
+#define ZORVIK_RELEASE_WINSERVER2008_R2 20
+#define ZORVIK_RELEASE_WIN8 21
+#define ZORVIK_RELEASE_WINSERVER2012 22
+#define ZORVIK_RELEASE_WIN81 23
+#define ZORVIK_RELEASE_WINSERVER2012_R2 24
+#define ZORVIK_RELEASE_WIN10 25
+#define ZORVIK_RELEASE_WIN11 26
+#define ZORVIK_RELEASE_WINSERVER2016 27
+#define ZORVIK_RELEASE_WINSERVER2019 28
+#define ZORVIK_RELEASE_WINSERVER2022 29
+#define ZORVIK_RELEASE_WINSERVER2025 30
+#define ZORVIK_RELEASE_WINSERVER_SEMIANNUAL 31 /* version 1709 to 20H2, and 23H2 */
+
+/* Processor architectures; numbers keep their meaning, as the releases'. */
+#define ZORVIK_ARCH_UNKNOWN 0
+#define ZORVIK_ARCH_X86 1
+#define ZORVIK_ARCH_X64 2
+#define ZORVIK_ARCH_ARM64 3
+#define ZORVIK_ARCH_ARM 4
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The DLL's own version, in the form of ZORVIK_OSINFO_VERSION. */
+int ZORVIK_WINAPI ZorvikOSInfoDllVersion(void);
+
+/* The JSON object that osinfo --json prints, by the buffer rule; -1 when no answer can be made
+   (out of memory), with nothing written. */
+int ZORVIK_WINAPI ZorvikOSInfoJson(char* buffer, int size);
+
+/* The one line for people ("Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on
+   x64 Windows"), the JSON's "name", by the buffer rule; -1 when no answer can be made. */
+int ZORVIK_WINAPI ZorvikOSInfoName(char* buffer, int size);
+
+/* The messages of the questions that fail now, each followed by a newline ("" when none does),
+   by the buffer rule; a failing question's key is missing from ZorvikOSInfoJson; -1 when no
+   answer can be made. */
+int ZORVIK_WINAPI ZorvikOSInfoErrors(char* buffer, int size);
+
+/* Stores the true version and update build revision (the 2605 of 26100.2605, 0 where absent)
+   through each pointer that is not NULL. */
+void ZORVIK_WINAPI ZorvikOSInfoVersion(int* major, int* minor, int* build, int* ubr);
+
+/* The release, one of the ZORVIK_RELEASE_ numbers. */
+int ZORVIK_WINAPI ZorvikOSInfoRelease(void);
+
+/* The name of a ZORVIK_RELEASE_ number ("Windows 11"; "unknown" for ZORVIK_RELEASE_UNKNOWN), the
+   JSON's "release", by the buffer rule; -1 for a number it does not know, with nothing written. */
+int ZORVIK_WINAPI ZorvikOSInfoReleaseName(int release, char* buffer, int size);
+
+/* The feature update ("22H2", "24H2"; "" where none), the JSON's "featureUpdate", by the buffer
+   rule; -1 when no answer can be made. */
+int ZORVIK_WINAPI ZorvikOSInfoFeatureUpdate(char* buffer, int size);
+
+/* The edition ("Pro", "Enterprise", "Datacenter"; "" where none is known), the JSON's "edition",
+   by the buffer rule; -1 when no answer can be made. */
+int ZORVIK_WINAPI ZorvikOSInfoEdition(char* buffer, int size);
+
+/* The architecture this process runs as, one of the ZORVIK_ARCH_ numbers. */
+int ZORVIK_WINAPI ZorvikOSInfoProcessArchitecture(void);
+
+/* The machine's architecture, one of the ZORVIK_ARCH_ numbers. */
+int ZORVIK_WINAPI ZorvikOSInfoNativeArchitecture(void);
+
+/* The name of a ZORVIK_ARCH_ number ("x86", "x64", "ARM64", "ARM", "unknown"), by the buffer
+   rule; -1 for a number it does not know, with nothing written. */
+int ZORVIK_WINAPI ZorvikOSInfoArchitectureName(int architecture, char* buffer, int size);
+
+/* 1 when this is a 32-bit process on 64-bit Windows (WOW64), 0 when not, -1 when the question
+   fails (its message in ZorvikOSInfoErrors). */
+int ZORVIK_WINAPI ZorvikOSInfoWow64(void);
+
+/* 1 when the system is a server or domain controller, 0 when not, -1 when the question fails
+   (its message in ZorvikOSInfoErrors). */
+int ZORVIK_WINAPI ZorvikOSInfoServer(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZORVIK_OSINFO_H */
