@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 tools/install-deps.sh
 # Formatting is part of the build's hygiene.
-git ls-files -co --exclude-standard -- '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 # The programs (mingw-i686, mingw-x86_64) before the tests of them.
 for preset in native fuzz mingw-i686 mingw-x86_64 mingw-i686-tests mingw-x86_64-tests; do
   cmake --preset "$preset" >/dev/null

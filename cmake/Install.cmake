@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place for developers (the library, its
-# headers, its CMake package and pkg-config file, a README and the licence),
+# headers, the DLL with its C header, .def and import libraries, its CMake
+# package and pkg-config file, a README and the licence),
 # and the two release ZIPs: the developer ZIP, which holds just that, and the
 # program ZIP, which holds the demo for the people who run it.
 include(CMakePackageConfigHelpers)
@@ -12,6 +13,15 @@ set(generated ${PROJECT_BINARY_DIR}/generated)
 
 install(TARGETS zorvik_osinfo EXPORT ${package}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+if(TARGET zorvik_osinfo_dll)
+  # The DLL in bin/, as CMake installs DLLs; its MinGW import library in lib/,
+  # beside the one for Microsoft's linker and the .def both are made from.
+  install(TARGETS zorvik_osinfo_dll EXPORT ${package}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES ${ZORVIK_DLL_LIB} ${ZORVIK_DLL_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT development)
+endif()
 install(DIRECTORY include/zorvik DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 # The exported target alone is the whole package: it needs no other package.
 install(EXPORT ${package} NAMESPACE Zorvik:: FILE ${package}Config.cmake

@@ -3,7 +3,9 @@
 start PROGRAM? Fails when the PE header asks for an operating-system or
 subsystem version above 4.0, or when PROGRAM imports a function that TABLE
 (tools/windows-exports.tsv) does not list, or lists as first exported by a
-Windows newer than 95. Imports by ordinal are refused: they are not portable."""
+Windows newer than 95. Imports by ordinal are refused: they are not portable.
+A DLL must have no TLS directory: Windows XP and earlier give a DLL that
+LoadLibrary loads no thread-local storage of its own."""
 import os
 import re
 import subprocess
@@ -27,6 +29,9 @@ def read_program(path):
                           capture_output=True, text=True).stdout
     header = {k: int(v, 16) for k, v in re.findall(
         r"^(M(?:ajor|inor)(?:OSystem|Subsystem)Version)\s+([0-9a-f]+)", text, re.M)}
+    header["dll"] = re.search(r"^Characteristics [0-9a-fx]+\n(?:\t.*\n)*?\tDLL$", text, re.M) is not None
+    tls = re.search(r"^Entry 9 [0-9a-f]+ ([0-9a-f]+) Thread Storage Directory", text, re.M)
+    header["tls"] = tls is not None and int(tls.group(1), 16) != 0
     imports, dll = [], None
     for line in text.splitlines():
         m = re.match(r"\s*DLL Name: (\S+)", line)
@@ -53,6 +58,8 @@ def main(program, table_path=os.path.join(HERE, "windows-exports.tsv")):
             problems.append(f"the header asks for {kind.lower()} version {major}.{minor}, above 4.0")
     if not imports:
         problems.append("no imports found")
+    if header["dll"] and header["tls"]:
+        problems.append("a DLL with a TLS directory, which LoadLibrary on XP and earlier does not set up")
     stubs = []
     for dll, function in imports:
         if function is None:

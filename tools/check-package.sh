@@ -3,9 +3,10 @@
 # - The program ZIP (32-bit builds) holds README.txt, the licence and exactly the
 #   programs that were built: the demo, a PE32 GUI program, and osinfo, a
 #   console program, both of which start on Windows 95 and a 486.
-# - The developer ZIP holds the headers, the library, the CMake and pkg-config
-#   files, a README and the licence, and no path of the machine that built it;
-#   the 32-bit library holds no instruction a 486 lacks.
+# - The developer ZIP holds the headers, the library, the DLL with its .def and
+#   import libraries, the CMake and pkg-config files, a README and the licence,
+#   and no path of the machine that built it; the DLL starts on Windows 95 and
+#   loads late on XP; the 32-bit library and DLL hold no instruction a 486 lacks.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 build=$(readlink -f "$1")
@@ -38,16 +39,20 @@ fi
 
 unpack 'ZorvikOSInfo-*-dev.zip'
 expected="include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/WinInfo.h include/zorvik/rtl/Classes.h
-include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h
-lib/libzorvik-osinfo.a lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake
+include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h include/zorvik/osinfo.h
+lib/libzorvik-osinfo.a bin/zorvik-osinfo.dll lib/libzorvik-osinfo.dll.a lib/zorvik-osinfo.lib lib/zorvik-osinfo.def
+lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfigVersion.cmake lib/pkgconfig/zorvik-osinfo.pc
 share/doc/ZorvikOSInfo/README.md share/doc/ZorvikOSInfo/LICENSE"
 for f in $expected; do
   [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
 done
-cmp -s "$out/zip/lib/libzorvik-osinfo.a" "$build/libzorvik-osinfo.a" || { echo "$zip: not the library built"; exit 1; }
+cmp -s "$out/zip/lib/libzorvik-osinfo.a" "$build/library/libzorvik-osinfo.a" || { echo "$zip: not the library built"; exit 1; }
+cmp -s "$out/zip/bin/zorvik-osinfo.dll" "$build/dll/zorvik-osinfo.dll" || { echo "$zip: not the DLL built"; exit 1; }
 if [[ $zip == *-win32-dev.zip ]]; then
+  "$here/check-loader.py" "$out/zip/bin/zorvik-osinfo.dll"
   "$here/check-486.py" "$out/zip/lib/libzorvik-osinfo.a"
+  "$here/check-486.py" "$out/zip/bin/zorvik-osinfo.dll" "$build/dll/zorvik_osinfo_dll.map"
 fi
 # Whoever links it picks the processor: its packages ask for none.
 if grep -rqE -- '-march|-mtune' "$out/zip/lib/cmake" "$out/zip/lib/pkgconfig"; then
@@ -61,4 +66,4 @@ for path in "$source" "$build" "${HOME:-/root}" /usr/ /tmp/; do
     exit 1
   fi
 done
-echo "$zip: headers, library, CMake and pkg-config files, README and licence; no path of this machine"
+echo "$zip: headers, library, DLL and import libraries, CMake and pkg-config files, README and licence; no path of this machine"

@@ -20,6 +20,7 @@ rm -rf "${out:?}"/*
 unzip -q "${zips[0]}" -d "$out/dev"
 cxx=i686-w64-mingw32-g++-win32
 cross=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=i686 -DCMAKE_CXX_COMPILER=$cxx
+       -DCMAKE_C_COMPILER=i686-w64-mingw32-gcc-win32
        -DCMAKE_RC_COMPILER=i686-w64-mingw32-windres -DCMAKE_BUILD_TYPE=MinSizeRel)
 cmake_build() {  # cmake_build SOURCE BUILD-DIR ARGS...: configure and build, quietly unless it fails
   local log=$2.log
@@ -40,7 +41,7 @@ $cxx -std=c++17 -Os -o "$out/pkg-config/osinfo.exe" "$source/osinfo/osinfo.cpp" 
 cmake_build "$source/osinfo" "$out/source" -DZORVIK_SOURCE_DIR="$source"
 # As a subproject the tree builds the library and nothing else.
 built=$(find "$out/source/zorvik" -name '*.exe' -o -name '*.a' | sed "s|$out/source/zorvik/||")
-[ "$built" = libzorvik-osinfo.a ] || { echo "the subproject built more than the library:"; echo "$built"; exit 1; }
+[ "$built" = library/libzorvik-osinfo.a ] || { echo "the subproject built more than the library:"; echo "$built"; exit 1; }
 
 for from in package source; do
   args=(-DCMAKE_PREFIX_PATH="$out/dev")
@@ -54,5 +55,8 @@ done
 for way in package pkg-config source; do
   python3 "$source/tools/check-loader.py" "$out/$way/osinfo.exe"
 done
+# The C program of the package's DLL target takes its functions from the DLL.
+i686-w64-mingw32-objdump -p "$out/consumer-package/dll_consumer.exe" | grep -q "DLL Name: zorvik-osinfo.dll" ||
+  { echo "consumer-package/dll_consumer.exe does not import zorvik-osinfo.dll"; exit 1; }
 size=$(i686-w64-mingw32-strip -o "$out/osinfo-stripped.exe" "$out/package/osinfo.exe" && stat -c %s "$out/osinfo-stripped.exe")
 echo "osinfo built three ways; stripped example $size bytes; library $(stat -c %s "$out/dev/lib/libzorvik-osinfo.a") bytes"

@@ -6,10 +6,11 @@
    or C run-time (DLLCHECK_NO_CRT). So it declares the few kernel32 functions
    it calls itself, and needs no C library.
 
-   Output: the DLL's JSON, a line "--", then one line per answer. It checks
-   itself that eight threads asking at once are told the same JSON, that the
-   buffer rule holds at its edges, and that the DLL's version is the one in
-   its version resource; it exits with 1 when one does not hold. */
+   Output: the DLL's JSON, a line "--", then one line per answer (of the
+   failing questions, their number). It checks itself that eight threads
+   asking at once are told the same JSON, that the buffer rule holds as a
+   caller meets it, and that the DLL's version is the header's and the one
+   in its version resource; it exits with 1 when one does not hold. */
 #include <zorvik/osinfo.h>
 
 #if defined(_WIN64)
@@ -116,6 +117,19 @@ static void PrintText(const char* label, int length) {
     return;
   }
   Print(text);
+  Print("\n");
+}
+
+/* Prints "errors N\n", the number of messages (each ends with a newline). */
+static void PrintErrorCount(int length) {
+  int i, count = 0;
+  if (length < 0 || length >= (int)sizeof text) {
+    Fail("errors");
+    return;
+  }
+  for (i = 0; i < length; ++i) count += text[i] == '\n';
+  Print("errors ");
+  PrintNumber(count);
   Print("\n");
 }
 
@@ -246,7 +260,7 @@ static int Run(void) {
   Print(json);
   Print("--\n");
   PrintText("name", dll.Name(text, sizeof text));
-  PrintText("errors", dll.Errors(text, sizeof text));
+  PrintErrorCount(dll.Errors(text, sizeof text));
   dll.Version(&major, &minor, &build, &ubr);
   Print("version ");
   PrintNumber(major);

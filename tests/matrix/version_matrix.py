@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""version_matrix.py STATE ZAUTO PROBE DEMO [OSINFO OSINFO-NO-MANIFEST]: under
-each Windows that Wine can pretend to be, compares the demo's window, line by
-line, with the report the rules give for what the probe reads in the same
-prefix. The prefix is 64-bit, so a 32-bit demo (and probe) must also be found
-running under WOW64. Given osinfo, its JSON must be what the rules of
-expected_osinfo give for the same reading; and osinfo built without a
-manifest must still be told the true version of 8.1 and 10."""
+"""version_matrix.py STATE ZAUTO PROBE DEMO [OSINFO OSINFO-NO-MANIFEST
+[DLL-DIR OSINFO-64 DLL-DIR-64]]: under each Windows that Wine can pretend to
+be, compares the demo's window, line by line, with the report the rules give
+for what the probe reads in the same prefix. The prefix is 64-bit, so a
+32-bit demo (and probe) must also be found running under WOW64. Given
+osinfo, its JSON must be what the rules of expected_osinfo give for the same
+reading; and osinfo built without a manifest must still be told the true
+version of 8.1 and 10. Given the folders of zorvik-osinfo.dll, the C
+programs beside each DLL (tests/dll/dllcheck.c, built three ways) must be
+told by it what osinfo of the same architecture prints, key by key, and
+typed answers that agree with that JSON."""
 import json
 import os
 import subprocess
@@ -25,7 +29,15 @@ SHOW = os.path.join(HERE, "..", "gui", "show-demo.sh")
 
 
 def run(*args):
+    """The program's standard output; a failing status raises, with what it printed. A start
+    that fails with nothing printed at all, which none of ours does, is tried once more: Wine
+    under emulation has failed so, rarely, to start a process."""
     result = subprocess.run(args, capture_output=True, timeout=120)
+    if result.returncode != 0 and not result.stdout and not result.stderr:
+        print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
+              file=sys.stderr)
+        time.sleep(1)
+        result = subprocess.run(args, capture_output=True, timeout=120)
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}\n"
                            f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
@@ -83,6 +95,44 @@ def check_osinfo(version, raw, state, osinfo, no_manifest):
     return failures
 
 
+DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe"]
+
+
+def typed_answers(osinfo):
+    """What dllcheck's answer lines must say, for osinfo's JSON."""
+    def truth(key):
+        return "-1" if key not in osinfo else "1" if osinfo[key] else "0"
+    return {"name": osinfo["name"], "version": osinfo["version"], "ubr": str(osinfo["ubr"]),
+            "release": osinfo["release"], "featureUpdate": osinfo["featureUpdate"],
+            "edition": osinfo["edition"], "processArchitecture": osinfo["processArchitecture"],
+            "nativeArchitecture": osinfo["nativeArchitecture"], "wow64": truth("wow64"),
+            "server": truth("server"), "errors": "0", "threads": "8 same"}
+
+
+def check_dll(state, osinfo, dll_dir):
+    """The failures of the DLL's C programs against osinfo's JSON, as lines to print."""
+    want = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+    failures = []
+    for name in DLL_CHECKS:
+        label = os.path.basename(dll_dir.rstrip("/")) + "/" + name
+        try:
+            output = run(SESSION, "run", state, os.path.join(dll_dir, name)).decode("utf-8")
+        except RuntimeError as failure:
+            failures.append(f"  {label}: {failure}")
+            continue
+        text, _, lines = output.partition("\n--\n")
+        got = json.loads(text)
+        for key in sorted(set(want) | set(got)):
+            if want.get(key, "<none>") != got.get(key, "<none>"):
+                failures.append(f"  {label} {key}: {got.get(key, '<none>')!r}, "
+                                f"osinfo {want.get(key, '<none>')!r}")
+        answers = dict(line.partition(" ")[::2] for line in lines.splitlines())
+        for key, value in typed_answers(want).items():
+            if answers.get(key) != value:
+                failures.append(f"  {label} typed {key}: {answers.get(key)!r}, not {value!r}")
+    return failures
+
+
 def set_version(state, version):
     """Makes the session's prefix pretend to be that Windows."""
     set_value(state, "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", version, "/f")
@@ -101,7 +151,8 @@ def print_differences(shown, expected, shown_name, expected_name):
             print(f"  line {i + 1}: {shown_name} {a!r}, {expected_name} {b!r}")
 
 
-def main(state, zauto, probe, demo, osinfo=None, no_manifest=None):
+def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None, osinfo64=None,
+         dll_dir64=None):
     passed = failed = 0
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
     registry = []
@@ -116,10 +167,15 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None):
             expected, _ = report(raw)
             shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
             osinfo_failures = check_osinfo(version, raw, state, osinfo, no_manifest) if osinfo else []
-            if osinfo_failures:
+            dll_failures = []
+            for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
+                if folder:
+                    dll_failures += check_dll(state, its_osinfo, folder)
+            if osinfo_failures or dll_failures:
                 failed += 1
-                print(f"{version}: osinfo differs from the rules")
-                print("\n".join(osinfo_failures))
+                print(f"{version}: osinfo differs from the rules" if osinfo_failures else
+                      f"{version}: the DLL's C programs differ from osinfo")
+                print("\n".join(osinfo_failures + dll_failures))
             elif shown == expected and len(shown) == 31 and shown[WOW64_ROW].endswith(" " + wow64):
                 passed += 1
                 print(f"{version}: same 31 lines;" + "; ".join(
@@ -127,6 +183,9 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None):
                 if osinfo:
                     name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]])["name"]
                     print(f"  osinfo as the rules: {name}")
+                if dll_dir:
+                    print(f"  the DLL's C programs as osinfo: {len(DLL_CHECKS)} x86"
+                          + (f", {len(DLL_CHECKS)} x64" if dll_dir64 else ""))
             elif shown == expected and len(shown) == 31:
                 failed += 1
                 print(f"{version}: {shown[WOW64_ROW]!r} in the window and from the probe, not {wow64}")
@@ -142,4 +201,4 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:7]))
+    sys.exit(main(*sys.argv[1:10]))
