@@ -165,6 +165,18 @@ int ZORVIK_WINAPI ZorvikOSInfoArchitectureName(int architecture, char* buffer, i
               buffer, size);
 }
 
+int ZORVIK_WINAPI ZorvikOSInfoWine(int what, char* buffer, int size) {
+  if (what < ZORVIK_WINE_VERSION || what > ZORVIK_WINE_HOST_RELEASE) return -1;
+  return Text(
+      [what] {
+        const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
+        const std::string* const answers[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
+                                              &wine.HostRelease};
+        return zorvik::detail::AnsiToUtf8(*answers[what]);
+      },
+      buffer, size);
+}
+
 int ZORVIK_WINAPI ZorvikOSInfoWow64(void) {
   return Number([] { return TOSInfo::IsWOW64() ? 1 : 0; }, -1);
 }

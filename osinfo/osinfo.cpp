@@ -9,6 +9,7 @@
 
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
+#include <zorvik/osinfo.h>  // the version
 
 namespace {
 
@@ -16,6 +17,17 @@ void Print(const std::string& text) { std::fputs(text.c_str(), stdout); }
 
 void Complain(const std::string& message) {
   std::fputs(("osinfo: " + message + "\n").c_str(), stderr);
+}
+
+// "Wine: no." off Wine; under it its version, build and host.
+std::string WineLine() {
+  const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
+  if (wine.Version.empty()) return "Wine: no.";
+  std::string line = "Wine: " + wine.Version;
+  if (!wine.BuildId.empty()) line += " (" + wine.BuildId + ")";
+  if (!wine.HostSystem.empty()) line += ", on " + wine.HostSystem;
+  if (!wine.HostRelease.empty()) line += " " + wine.HostRelease;
+  return line + ".";
 }
 
 int PrintJson() {
@@ -36,11 +48,12 @@ int PrintPlain() {
           rtl::IntToStr(TOSInfo::BuildNumber()) + (servicePack.empty() ? "" : ", ") + servicePack +
           ".\n");
     Print(std::string("A server: ") + (TOSInfo::IsServer() ? "yes" : "no") +
-          ". A 32-bit program on 64-bit Windows: " + (TOSInfo::IsWOW64() ? "yes" : "no") + ".\n\n");
+          ". A 32-bit program on 64-bit Windows: " + (TOSInfo::IsWOW64() ? "yes" : "no") + ".\n");
   } catch (const std::exception& error) {
     Complain(error.what());
     status = 1;
   }
+  Print(WineLine() + "\n\n");
   rtl::TStringList report;
   try {
     WriteOSReport(report);
@@ -53,11 +66,30 @@ int PrintPlain() {
   return status;
 }
 
+constexpr const char* kUsage =
+    "usage: osinfo [--json | --help | --version]\n"
+    "  (none)     the one line, a few answers and the 31-line report\n"
+    "  --json     one JSON object, for scripts\n"
+    "  --help     this text (also -h and /?)\n"
+    "  --version  osinfo's version\n";
+
+bool Is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 1) return PrintPlain();
-  if (argc == 2 && std::strcmp(argv[1], "--json") == 0) return PrintJson();
-  std::fputs("usage: osinfo [--json]\n", stderr);
+  if (argc == 2 && Is(argv[1], "--json")) return PrintJson();
+  if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h") || Is(argv[1], "/?"))) {
+    Print(kUsage);
+    return 0;
+  }
+  if (argc == 2 && Is(argv[1], "--version")) {
+    Print("osinfo " + rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 16) + "." +
+          rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 8 & 0xFF) + "." +
+          rtl::IntToStr(ZORVIK_OSINFO_VERSION & 0xFF) + "\n");
+    return 0;
+  }
+  std::fputs(kUsage, stderr);
   return 2;
 }

@@ -66,6 +66,15 @@ struct TWinVersion {
   int Build;
 };
 
+// The compatibility layer a program runs on instead of Windows: Wine (and Proton and CrossOver,
+// which are Wine), with the system that hosts it; every field "" off Wine.
+struct TWineInfo {
+  std::string Version;      // wine_get_version: "8.0", "10.0", "9.0-rc2"
+  std::string BuildId;      // wine_get_build_id: "wine-8.0 (Debian 8.0~repack-4)"
+  std::string HostSystem;   // wine_get_host_version's system: "Linux", "Darwin"
+  std::string HostRelease;  // and its release: "6.1.0-28-amd64"
+};
+
 // Questions about the running Windows, as class functions; nothing is cached.
 class TWinInfo {
  public:
@@ -93,8 +102,11 @@ class TWinInfo {
   // The machine's architecture: IsWow64Process2's native machine, else GetNativeSystemInfo's,
   // else the program's own.
   static TArchitecture NativeArchitecture();
+  // Wine, when this is Wine rather than Windows: ntdll's wine_get_version, wine_get_build_id and
+  // wine_get_host_version, each "" where missing (all of them off Wine).
+  static TWineInfo Wine();
   // One line for people, such as "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86
-  // program on x64 Windows".
+  // program on x64 Windows", ending with ", on Wine 8.0 (Linux 6.1.0-28-amd64)" under Wine.
   static std::string DisplayName();
 };
 

@@ -76,6 +76,12 @@
 #define ZORVIK_ARCH_ARM64 3
 #define ZORVIK_ARCH_ARM 4
 
+/* What ZorvikOSInfoWine tells; numbers keep their meaning, as the releases'. */
+#define ZORVIK_WINE_VERSION 0      /* wine_get_version: "8.0", "10.0", "9.0-rc2" */
+#define ZORVIK_WINE_BUILD_ID 1     /* wine_get_build_id: "wine-8.0 (Debian 8.0~repack-4)" */
+#define ZORVIK_WINE_HOST_SYSTEM 2  /* the host's system: "Linux", "Darwin" */
+#define ZORVIK_WINE_HOST_RELEASE 3 /* the host system's release: "6.1.0-28-amd64" */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -132,6 +138,11 @@ int ZORVIK_WINAPI ZorvikOSInfoWow64(void);
 /* 1 when the system is a server or domain controller, 0 when not, -1 when the question fails
    (its message in ZorvikOSInfoErrors). */
 int ZORVIK_WINAPI ZorvikOSInfoServer(void);
+
+/* One of the ZORVIK_WINE_ answers when this is Wine rather than Windows, "" off Wine or where
+   Wine lacks it (the JSON's "wine"), by the buffer rule; -1 for a number it does not know, with
+   nothing written. */
+int ZORVIK_WINAPI ZorvikOSInfoWine(int what, char* buffer, int size);
 
 #ifdef __cplusplus
 }

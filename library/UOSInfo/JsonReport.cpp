@@ -131,6 +131,14 @@ std::string OSInfoJson(std::vector<std::string>& errors) {
            [] { return Quoted(ArchitectureNames[TWinInfo::ProcessArchitecture()]); });
   json.Add("nativeArchitecture",
            [] { return Quoted(ArchitectureNames[TWinInfo::NativeArchitecture()]); });
+  json.Add("wine", [] {
+    const TWineInfo wine = TWinInfo::Wine();
+    if (wine.Version.empty()) return std::string("null");
+    return "{\n    \"version\": " + Quoted(wine.Version) +
+           ",\n    \"buildId\": " + Quoted(wine.BuildId) +
+           ",\n    \"hostSystem\": " + Quoted(wine.HostSystem) +
+           ",\n    \"hostRelease\": " + Quoted(wine.HostRelease) + "\n  }";
+  });
   json.Add("report", [] {
     rtl::TStringList lines;
     WriteOSReport(lines);

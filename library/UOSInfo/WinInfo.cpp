@@ -479,6 +479,26 @@ TArchitecture TWinInfo::NativeArchitecture() {
   return detail::NativeArchitecture(detail::BuiltFor());
 }
 
+TWineInfo TWinInfo::Wine() {
+  TWineInfo wine;
+  winapi::Api& api = winapi::Current();
+  const auto text = [&api](const char* name) {
+    const winapi::ProcAddress function = Find("ntdll", name);
+    const char* answer = function != nullptr ? api.CallWineGetText(function) : nullptr;
+    return std::string(answer != nullptr ? answer : "");
+  };
+  wine.Version = text("wine_get_version");
+  wine.BuildId = text("wine_get_build_id");
+  const winapi::ProcAddress hostVersion = Find("ntdll", "wine_get_host_version");
+  const char* system = nullptr;
+  const char* release = nullptr;
+  if (hostVersion != nullptr && api.CallWineGetHostVersion(hostVersion, &system, &release)) {
+    wine.HostSystem = system != nullptr ? system : "";
+    wine.HostRelease = release != nullptr ? release : "";
+  }
+  return wine;
+}
+
 std::string TWinInfo::DisplayName() { return detail::DisplayName(detail::BuiltFor()); }
 
 namespace detail {
@@ -556,6 +576,14 @@ std::string DisplayName(TArchitecture builtFor) {
   name += " program on ";
   name += ArchitectureNames[NativeArchitecture(builtFor)];
   name += " Windows";
+  const TWineInfo wine = TWinInfo::Wine();
+  if (!wine.Version.empty()) {
+    name += ", on Wine " + wine.Version;
+    const std::string host = wine.HostSystem +
+                             (wine.HostSystem.empty() || wine.HostRelease.empty() ? "" : " ") +
+                             wine.HostRelease;
+    if (!host.empty()) name += " (" + host + ")";
+  }
   return name;
 }
 

@@ -16,6 +16,8 @@ int Api::CallIsWow64Process2(ProcAddress, ProcessHandle, std::uint16_t*, std::ui
   return 0;
 }
 bool Api::CallGetNativeSystemInfo(ProcAddress, SystemInfo*) { return false; }
+const char* Api::CallWineGetText(ProcAddress) { return nullptr; }
+bool Api::CallWineGetHostVersion(ProcAddress, const char**, const char**) { return false; }
 int Api::MultiByteToWideChar(std::uint32_t, std::uint32_t, const char*, int, char16_t*, int) {
   return 0;
 }

@@ -32,6 +32,8 @@ using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
 using GetProductInfoFn = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, PDWORD);
 using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
 using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
+using WineGetTextFn = const char*(CDECL*)();
+using WineGetHostVersionFn = void(CDECL*)(const char**, const char**);
 
 // A function found by name, called through its own type.
 template <typename Fn>
@@ -97,6 +99,14 @@ class RealApi final : public Api {
   }
   bool CallGetNativeSystemInfo(ProcAddress function, SystemInfo* info) override {
     As<GetNativeSystemInfoFn>(function)(reinterpret_cast<SYSTEM_INFO*>(info));
+    return true;
+  }
+  const char* CallWineGetText(ProcAddress function) override {
+    return As<WineGetTextFn>(function)();
+  }
+  bool CallWineGetHostVersion(ProcAddress function, const char** system,
+                              const char** release) override {
+    As<WineGetHostVersionFn>(function)(system, release);
     return true;
   }
   int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text, int length,

@@ -66,6 +66,7 @@ static struct {
   int(ZORVIK_WINAPI* ArchitectureName)(int, char*, int);
   int(ZORVIK_WINAPI* Wow64)(void);
   int(ZORVIK_WINAPI* Server)(void);
+  int(ZORVIK_WINAPI* Wine)(int, char*, int);
 } dll;
 
 static int failures = 0;
@@ -160,6 +161,7 @@ static int Bind(void) {
   FIND(ArchitectureName, "ZorvikOSInfoArchitectureName")
   FIND(Wow64, "ZorvikOSInfoWow64")
   FIND(Server, "ZorvikOSInfoServer")
+  FIND(Wine, "ZorvikOSInfoWine")
 #else
   dll.DllVersion = ZorvikOSInfoDllVersion;
   dll.Json = ZorvikOSInfoJson;
@@ -175,6 +177,7 @@ static int Bind(void) {
   dll.ArchitectureName = ZorvikOSInfoArchitectureName;
   dll.Wow64 = ZorvikOSInfoWow64;
   dll.Server = ZorvikOSInfoServer;
+  dll.Wine = ZorvikOSInfoWine;
 #endif
   return 1;
 }
@@ -283,7 +286,12 @@ static int Run(void) {
   PrintNumber(dll.Wow64());
   Print("\nserver ");
   PrintNumber(dll.Server());
-  Print("\ndllVersion ");
+  Print("\n");
+  PrintText("wine.version", dll.Wine(ZORVIK_WINE_VERSION, text, sizeof text));
+  PrintText("wine.buildId", dll.Wine(ZORVIK_WINE_BUILD_ID, text, sizeof text));
+  PrintText("wine.hostSystem", dll.Wine(ZORVIK_WINE_HOST_SYSTEM, text, sizeof text));
+  PrintText("wine.hostRelease", dll.Wine(ZORVIK_WINE_HOST_RELEASE, text, sizeof text));
+  Print("dllVersion ");
   PrintNumber(dll.DllVersion());
   Print("\n");
   if (dll.DllVersion() != ZORVIK_OSINFO_VERSION) Fail("the DLL's version is not the header's");

@@ -113,6 +113,13 @@ fake::Machine MachineFrom(FuzzedDataProvider& in) {
         in.PickValueInArray<std::uint16_t>({0, 0x14C, 0x8664, 0xAA64, 0x1C4, 0x200})};
   }
   if (in.ConsumeBool()) m.nativeArchitecture = in.ConsumeIntegralInRange<std::uint16_t>(0, 13);
+  // Wine's calls, with text of any bytes.
+  if (in.ConsumeBool()) m.wineVersion = in.ConsumeRandomLengthString(12);
+  if (in.ConsumeBool()) m.wineBuildId = in.ConsumeRandomLengthString(40);
+  if (in.ConsumeBool()) {
+    std::string system = in.ConsumeRandomLengthString(8);
+    m.wineHost = std::make_pair(system, in.ConsumeRandomLengthString(20));
+  }
   m.serverR2Metric = in.ConsumeIntegralInRange<int>(0, 1);
   m.ansiConversionFails = in.ConsumeBool();
   for (const char* name : {"UBR", "DisplayVersion", "ReleaseId"}) {
@@ -207,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!CleanUtf8(json)) Fail("well-formed UTF-8, control characters escaped", json);
   for (const char* key : {"name", "release", "version", "build", "ubr", "featureUpdate", "edition",
-                          "processArchitecture", "nativeArchitecture"}) {
+                          "processArchitecture", "nativeArchitecture", "wine"}) {
     if (json.find("\n  \"" + std::string(key) + "\": ") == std::string::npos) {
       Fail("the questions that never raise are always there", key);
     }

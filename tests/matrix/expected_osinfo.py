@@ -46,7 +46,9 @@ class Unknown(Exception):
     """The prefix answered with a value these tables do not have."""
 
 
-def expected(raw, program_architecture):
+def expected(raw, program_architecture, wine=None):
+    """osinfo's JSON for the probe's reading, for a program of that architecture; wine: the
+    JSON's "wine" object, as the Wine running it names itself and its host, or None off Wine."""
     num = lambda name: int(raw.get(name, "0"))
     lines, error = report(raw)
     if error or len(lines) != 31:
@@ -109,6 +111,9 @@ def expected(raw, program_architecture):
     else:
         name += f" (build {build})"
     name += f", {process} program on {native} Windows"
+    if wine:
+        host = " ".join(filter(None, [wine["hostSystem"], wine["hostRelease"]]))
+        name += f", on Wine {wine['version']}" + (f" ({host})" if host else "")
     return {
         "name": name,
         "release": release,
@@ -122,5 +127,6 @@ def expected(raw, program_architecture):
         "wow64": value("IsWOW64") == "True",
         "processArchitecture": process,
         "nativeArchitecture": native,
+        "wine": wine,
         "report": lines,
     }

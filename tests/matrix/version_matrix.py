@@ -10,6 +10,7 @@ version of 8.1 and 10. Given the folders of zorvik-osinfo.dll, the C
 programs beside each DLL (tests/dll/dllcheck.c, built three ways) must be
 told by it what osinfo of the same architecture prints, key by key, and
 typed answers that agree with that JSON."""
+import functools
 import json
 import os
 import subprocess
@@ -65,6 +66,19 @@ CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
 REGISTRY = {"win10": [("UBR", "REG_DWORD", "1256"), ("ReleaseId", "REG_SZ", "1903")]}
 TRUE_VERSIONS = {"win81": "6.3.9600", "win10": "10.0.18362"}
 ARCHITECTURES = {pe_header.I386: "x86", pe_header.AMD64: "x64"}
+# The Wine that runs a program of each architecture.
+WINES = {pe_header.I386: "/usr/lib/wine/wine", pe_header.AMD64: "/usr/lib/wine/wine64"}
+
+
+@functools.lru_cache
+def wine_facts(program):
+    """The JSON's "wine" object for a program, from outside: what `wine --version` of the Wine
+    that runs it says ("wine-8.0 (Debian 8.0~repack-4)", its build id, whose version is 8.0),
+    and what uname says of the host."""
+    build_id = run(WINES[pe_header.read(program)[0]], "--version").decode().strip()
+    return {"version": build_id.split()[0].removeprefix("wine-"), "buildId": build_id,
+            "hostSystem": run("uname", "-s").decode().strip(),
+            "hostRelease": run("uname", "-r").decode().strip()}
 
 
 def set_registry(state, values, clear=False):
@@ -79,7 +93,7 @@ def check_osinfo(version, raw, state, osinfo, no_manifest):
     """The failures of osinfo under this version, as lines to print."""
     failures = []
     try:
-        want = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]])
+        want = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]], wine_facts(osinfo))
     except Unknown as unknown:
         return [f"  the rules cannot tell: {unknown}"]
     got = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
@@ -106,13 +120,17 @@ def typed_answers(osinfo):
             "release": osinfo["release"], "featureUpdate": osinfo["featureUpdate"],
             "edition": osinfo["edition"], "processArchitecture": osinfo["processArchitecture"],
             "nativeArchitecture": osinfo["nativeArchitecture"], "wow64": truth("wow64"),
-            "server": truth("server"), "errors": "0", "threads": "8 same"}
+            "server": truth("server"), "errors": "0", "threads": "8 same",
+            **{f"wine.{key}": (osinfo["wine"] or {}).get(key, "")
+               for key in ("version", "buildId", "hostSystem", "hostRelease")}}
 
 
 def check_dll(state, osinfo, dll_dir):
     """The failures of the DLL's C programs against osinfo's JSON, as lines to print."""
     want = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
     failures = []
+    if want.get("wine") != wine_facts(osinfo):
+        failures.append(f"  {osinfo}: wine {want.get('wine')!r}, not {wine_facts(osinfo)!r}")
     for name in DLL_CHECKS:
         label = os.path.basename(dll_dir.rstrip("/")) + "/" + name
         try:
@@ -181,7 +199,8 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None,
                 print(f"{version}: same 31 lines;" + "; ".join(
                     shown[i].replace("  ", "") for i in (WOW64_ROW, 8, 10, 13, 14)))
                 if osinfo:
-                    name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]])["name"]
+                    name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]],
+                                         wine_facts(osinfo))["name"]
                     print(f"  osinfo as the rules: {name}")
                 if dll_dir:
                     print(f"  the DLL's C programs as osinfo: {len(DLL_CHECKS)} x86"

@@ -24,6 +24,9 @@ const winapi::ModuleHandle kKernel32 = Token(0x7000);
 const winapi::ProcAddress kIsWow64Process = Token(0x7001);
 const winapi::ModuleHandle kNtdll = Token(0x7100);
 const winapi::ProcAddress kRtlGetVersion = Token(0x7101);
+const winapi::ProcAddress kWineGetVersion = Token(0x7102);
+const winapi::ProcAddress kWineGetBuildId = Token(0x7103);
+const winapi::ProcAddress kWineGetHostVersion = Token(0x7104);
 const winapi::ProcAddress kGetProductInfo = Token(0x7002);
 const winapi::ProcAddress kIsWow64Process2 = Token(0x7003);
 const winapi::ProcAddress kGetNativeSystemInfo = Token(0x7004);
@@ -115,7 +118,13 @@ winapi::ModuleHandle Machine::GetModuleHandleA(const char* name) {
 
 winapi::ProcAddress Machine::GetProcAddress(winapi::ModuleHandle module, const char* name) {
   const std::string function = name;
-  if (module == kNtdll) return function == "RtlGetVersion" && rtlVersion ? kRtlGetVersion : nullptr;
+  if (module == kNtdll) {
+    if (function == "RtlGetVersion" && rtlVersion) return kRtlGetVersion;
+    if (function == "wine_get_version" && wineVersion) return kWineGetVersion;
+    if (function == "wine_get_build_id" && wineBuildId) return kWineGetBuildId;
+    if (function == "wine_get_host_version" && wineHost) return kWineGetHostVersion;
+    return nullptr;
+  }
   if (module != kKernel32) return nullptr;
   if (function == "IsWow64Process" && wow64 != Wow64::Absent) return kIsWow64Process;
   if (function == "IsWow64Process2" && wow64Machines) return kIsWow64Process2;
@@ -188,6 +197,20 @@ Machine& Machine::WithCurrentVersion(const std::string& name, std::uint32_t type
                                      const std::string& data, bool failDataRead) {
   hklm[Upper(kCurrentVersion)].values[Upper(name)] = RegValue{type, data, failDataRead};
   return *this;
+}
+
+const char* Machine::CallWineGetText(winapi::ProcAddress function) {
+  if (function == kWineGetVersion && wineVersion) return wineVersion->c_str();
+  if (function == kWineGetBuildId && wineBuildId) return wineBuildId->c_str();
+  return nullptr;
+}
+
+bool Machine::CallWineGetHostVersion(winapi::ProcAddress function, const char** system,
+                                     const char** release) {
+  if (function != kWineGetHostVersion || !wineHost) return false;
+  *system = wineHost->first.c_str();
+  *release = wineHost->second.c_str();
+  return true;
 }
 
 long Machine::CallRtlGetVersion(winapi::ProcAddress function, winapi::RtlOsVersionInfo* info) {

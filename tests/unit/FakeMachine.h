@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,11 @@ struct Machine : winapi::Api {
   std::optional<std::uint16_t> nativeArchitecture;  // GetNativeSystemInfo's
   int serverR2Metric = 0;
   bool ansiConversionFails = false;
-  std::vector<std::string> productInfoAsked;  // "major.minor.spMajor.spMinor"
+  // Wine's own calls in ntdll; each absent means this Wine (or Windows) has none.
+  std::optional<std::string> wineVersion;
+  std::optional<std::string> wineBuildId;
+  std::optional<std::pair<std::string, std::string>> wineHost;  // system, release
+  std::vector<std::string> productInfoAsked;                    // "major.minor.spMajor.spMinor"
 
   // What the program did.
   int openKeys = 0;
@@ -94,6 +99,9 @@ struct Machine : winapi::Api {
   int CallIsWow64Process2(winapi::ProcAddress function, winapi::ProcessHandle process,
                           std::uint16_t* processMachine, std::uint16_t* nativeMachine) override;
   bool CallGetNativeSystemInfo(winapi::ProcAddress function, winapi::SystemInfo* info) override;
+  const char* CallWineGetText(winapi::ProcAddress function) override;
+  bool CallWineGetHostVersion(winapi::ProcAddress function, const char** system,
+                              const char** release) override;
   // Windows-1252 for CP_ACP, as far as the euro sign; Latin-1 beyond it.
   int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text, int length,
                           char16_t* wide, int wideLength) override;

@@ -50,6 +50,7 @@ TEST(Json, EveryKeyWithItsValue) {
       R"(  "wow64": true,)",
       R"(  "processArchitecture": "x86",)",
       R"(  "nativeArchitecture": "x64",)",
+      R"(  "wine": null,)",
       R"(  "report": [)",
       R"(    "TOSInfo methods",)",
   };
@@ -112,7 +113,7 @@ TEST(Json, AFailingQuestionLeavesItsKeyOut) {
     EXPECT_EQ(errors, row.errors) << row.what;
     for (const char* key :
          {"name", "release", "version", "build", "ubr", "featureUpdate", "edition", "productType",
-          "server", "wow64", "processArchitecture", "nativeArchitecture", "report"}) {
+          "server", "wow64", "processArchitecture", "nativeArchitecture", "wine", "report"}) {
       const bool missing =
           std::find(row.missing.begin(), row.missing.end(), key) != row.missing.end();
       EXPECT_EQ(json.find("\n  \"" + std::string(key) + "\": ") == std::string::npos, missing)

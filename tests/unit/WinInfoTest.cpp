@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <zorvik/WinInfo.h>
+#include <zorvik/osinfo.h>
 
 #include "UOSInfo/WinInfoDetail.h"
 #include "tests/unit/FakeMachine.h"
@@ -508,6 +509,72 @@ TEST(WinInfo, EditionNamesPeopleKnow) {
       {0x12345, ""},
   };
   for (const auto& row : rows) EXPECT_EQ(TWinInfo::EditionOfProduct(row.first), row.second);
+}
+
+// Wine as its releases answer; the C face and the JSON tell the same.
+TEST(WinInfo, WineAndItsHost) {
+  struct Row {
+    const char* what;
+    std::optional<std::string> version, buildId;
+    std::optional<std::pair<std::string, std::string>> host;
+    const char* ending;  // of the one line, after "x86 program on x64 Windows"
+    const char* json;    // the "wine" key's value
+  };
+  const Row rows[] = {
+      {"Windows", std::nullopt, std::nullopt, std::nullopt, "", "null"},
+      {"Wine 8.0 on Linux", "8.0", "wine-8.0 (Debian 8.0~repack-4)",
+       std::make_pair(std::string("Linux"), std::string("6.1.0-28-amd64")),
+       ", on Wine 8.0 (Linux 6.1.0-28-amd64)",
+       "{\n    \"version\": \"8.0\",\n    \"buildId\": \"wine-8.0 (Debian 8.0~repack-4)\",\n"
+       "    \"hostSystem\": \"Linux\",\n    \"hostRelease\": \"6.1.0-28-amd64\"\n  }"},
+      {"a release candidate on macOS", "9.0-rc2", "wine-9.0-rc2",
+       std::make_pair(std::string("Darwin"), std::string("23.1.0")),
+       ", on Wine 9.0-rc2 (Darwin 23.1.0)",
+       "{\n    \"version\": \"9.0-rc2\",\n    \"buildId\": \"wine-9.0-rc2\",\n"
+       "    \"hostSystem\": \"Darwin\",\n    \"hostRelease\": \"23.1.0\"\n  }"},
+      {"an older Wine without wine_get_host_version", "1.6", "wine-1.6", std::nullopt,
+       ", on Wine 1.6",
+       "{\n    \"version\": \"1.6\",\n    \"buildId\": \"wine-1.6\",\n"
+       "    \"hostSystem\": \"\",\n    \"hostRelease\": \"\"\n  }"},
+      {"a host that names no release", "10.0", std::nullopt,
+       std::make_pair(std::string("Linux"), std::string()), ", on Wine 10.0 (Linux)",
+       "{\n    \"version\": \"10.0\",\n    \"buildId\": \"\",\n"
+       "    \"hostSystem\": \"Linux\",\n    \"hostRelease\": \"\"\n  }"},
+  };
+  for (const Row& row : rows) {
+    Machine m = Machine::Nt(6, 1, 7601, "Service Pack 1").WithEx(1, 0, 0x0100, 1);
+    m.WithTrueVersion(6, 1, 7601);
+    m.productInfo = 0x30;
+    m.wow64Machines = fake::Wow64Machines{kI386, kAmd64};
+    m.wineVersion = row.version;
+    m.wineBuildId = row.buildId;
+    m.wineHost = row.host;
+    Boot boot(m);
+    const TWineInfo wine = TWinInfo::Wine();
+    const std::vector<std::string> fields = {wine.Version, wine.BuildId, wine.HostSystem,
+                                             wine.HostRelease};
+    EXPECT_EQ(fields, (std::vector<std::string>{row.version.value_or(""), row.buildId.value_or(""),
+                                                row.host ? row.host->first : "",
+                                                row.host ? row.host->second : ""}))
+        << row.what;
+    EXPECT_EQ(TWinInfo::DisplayName(),
+              std::string("Windows 7 Pro, Service Pack 1 (build 7601), x86 program on x64 "
+                          "Windows") +
+                  row.ending)
+        << row.what;
+    std::vector<std::string> errors;
+    EXPECT_NE(OSInfoJson(errors).find("\n  \"wine\": " + std::string(row.json) + ",\n"),
+              std::string::npos)
+        << row.what;
+    for (int what = ZORVIK_WINE_VERSION; what <= ZORVIK_WINE_HOST_RELEASE; ++what) {
+      char buffer[64] = "";
+      ASSERT_EQ(ZorvikOSInfoWine(what, buffer, sizeof buffer),
+                static_cast<int>(fields[static_cast<std::size_t>(what)].size()))
+          << row.what;
+      EXPECT_EQ(buffer, fields[static_cast<std::size_t>(what)]) << row.what;
+    }
+    EXPECT_EQ(ZorvikOSInfoWine(ZORVIK_WINE_HOST_RELEASE + 1, nullptr, 0), -1) << row.what;
+  }
 }
 
 }  // namespace

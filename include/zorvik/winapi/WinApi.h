@@ -155,6 +155,13 @@ class Api {
                                   std::uint16_t* processMachine, std::uint16_t* nativeMachine);
   // Calls function, found as "GetNativeSystemInfo": false when it cannot be called.
   virtual bool CallGetNativeSystemInfo(ProcAddress function, SystemInfo* info);
+  // Calls function, found as ntdll's "wine_get_version" or "wine_get_build_id", as
+  // const char* (void) in the C calling convention: its text, or null.
+  virtual const char* CallWineGetText(ProcAddress function);
+  // Calls function, found as ntdll's "wine_get_host_version", as void (const char**, const
+  // char**) in the C calling convention: false when it cannot be called.
+  virtual bool CallWineGetHostVersion(ProcAddress function, const char** system,
+                                      const char** release);
   // MultiByteToWideChar: the UTF-16 units written (or needed, when wideLength is 0), 0 on
   // failure.
   virtual int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text,
