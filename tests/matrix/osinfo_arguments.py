@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""osinfo_arguments.py STATE OSINFO: osinfo takes its arguments as console tools do: the help
+on standard output with status 0, its version, and anything else refused with the usage on
+standard error and status 2."""
+import os
+import subprocess
+import sys
+
+SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "gui-session.sh")
+USAGE = "usage: osinfo [--json | --help | --version]"
+
+# Arguments, the exit status, what starts standard output, what starts standard error.
+ROWS = [
+    (["--help"], 0, USAGE, ""),
+    (["-h"], 0, USAGE, ""),
+    (["/?"], 0, USAGE, ""),
+    (["--version"], 0, "osinfo 1.0.0\r\n", ""),
+    (["--jsn"], 2, "", USAGE),
+    (["-?"], 2, "", USAGE),
+    (["--json", "--help"], 2, "", USAGE),
+    ([""], 2, "", USAGE),
+]
+
+
+def main(state, osinfo):
+    failures = 0
+    for args, status, out, err in ROWS:
+        result = subprocess.run([SESSION, "run", state, osinfo, *args], capture_output=True,
+                                timeout=120)
+        got = (result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1"))
+        ok = got[0] == status and got[1].startswith(out) and got[2].startswith(err) and \
+            (out or not got[1]) and (err or not got[2])
+        print(f"{'ok' if ok else 'FAILED'}: osinfo {' '.join(args)!r}: status {got[0]}, "
+              f"out {got[1][:44]!r}, err {got[2][:44]!r}")
+        failures += not ok
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:3]))
