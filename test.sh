@@ -16,6 +16,8 @@ for preset in mingw-i686 mingw-x86_64; do
   cmake --build --preset "$preset" --target package >/dev/null
   tools/check-package.sh "build/$preset"
 done
+# The npm package, of both DLLs.
+npm/build.sh build/npm
 ctest --preset native
 ctest --preset fuzz
 ctest --preset mingw-i686

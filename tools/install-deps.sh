@@ -30,6 +30,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt_install "${missing[@]}"
 fi
 
+# The npm package is packed, installed and tested with Node and npm: the
+# machine's own where it has them, else Debian's.
+if ! command -v npm >/dev/null; then
+  echo "Installing: nodejs npm"
+  $sudo apt-get update -qq
+  apt_install nodejs npm
+fi
+
 # tools/build-runtime-486.sh fetches MinGW's start-up code with apt-get source.
 if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   . /etc/os-release

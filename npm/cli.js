@@ -1,0 +1,77 @@
+#!/usr/bin/env node
+'use strict';
+// npx zorvik-osinfo [--json]: what osinfo prints, from the package. Plain, the
+// one line, a few answers, the line on Wine and the 31-line report; with
+// --json, the JSON object. Lines end as Windows ends them.
+const os = require('os');
+const osinfo = require('./index.js');
+
+const usage = [
+  'usage: zorvik-osinfo [--json | --help | --version]',
+  '  (none)     the one line, a few answers and the 31-line report',
+  '  --json     one JSON object, for scripts',
+  '  --help     this text (also -h and /?)',
+  '  --version  the package\'s version',
+  '',
+].join('\n');
+
+function write(stream, text) {
+  stream.write(text.replace(/\n/g, os.EOL));
+}
+
+// The value of a report line "Label                  : value", or undefined.
+function item(report, label) {
+  const line = (report || []).find((l) => l.startsWith(label.padEnd(22) + ' : '));
+  return line === undefined ? undefined : line.slice(25);
+}
+
+function wineLine(wine) {
+  if (wine === null) return 'Wine: no.';
+  let line = `Wine: ${wine.version}`;
+  if (wine.buildId) line += ` (${wine.buildId})`;
+  if (wine.hostSystem) line += `, on ${wine.hostSystem}`;
+  if (wine.hostRelease) line += ` ${wine.hostRelease}`;
+  return line + '.';
+}
+
+function plain(info) {
+  const lines = [info.name, ''];
+  const product = item(info.report, 'Product');
+  const edition = item(info.report, 'Edition');
+  const build = item(info.report, 'BuildNumber');
+  const servicePack = item(info.report, 'ServicePack');
+  if ([product, edition, build, servicePack, info.server, info.wow64].every((v) => v !== undefined)) {
+    lines.push(`This is ${product}${edition ? ' ' : ''}${edition}, build ${build}` +
+               `${servicePack ? ', ' : ''}${servicePack}.`);
+    lines.push(`A server: ${info.server ? 'yes' : 'no'}. ` +
+               `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
+  }
+  lines.push(wineLine(info.wine), '');
+  return lines.concat(info.report || []).map((line) => line + '\n').join('');
+}
+
+function main(args) {
+  if (args.length === 1 && ['--help', '-h', '/?'].includes(args[0])) {
+    write(process.stdout, usage);
+    return 0;
+  }
+  if (args.length === 1 && args[0] === '--version') {
+    write(process.stdout, `zorvik-osinfo ${require('./package.json').version}\n`);
+    return 0;
+  }
+  if (args.length > 1 || (args.length === 1 && args[0] !== '--json')) {
+    write(process.stderr, usage);
+    return 2;
+  }
+  try {
+    write(process.stdout, args.length === 1 ? osinfo.json() : plain(osinfo()));
+    const errors = osinfo.errors();
+    for (const message of errors) write(process.stderr, `zorvik-osinfo: ${message}\n`);
+    return errors.length === 0 ? 0 : 1;
+  } catch (error) {
+    write(process.stderr, `zorvik-osinfo: ${error.message}\n`);
+    return 1;
+  }
+}
+
+process.exitCode = main(process.argv.slice(2));

@@ -1,0 +1,67 @@
+declare namespace osinfo {
+  /** A processor architecture, as Windows names it. */
+  type Architecture = 'x86' | 'x64' | 'ARM64' | 'ARM' | 'unknown';
+
+  /** TOSProductType: what kind of NT system; "ptNA" off NT. */
+  type ProductType =
+    | 'ptNA'
+    | 'ptUnknown'
+    | 'ptNTWorkstation'
+    | 'ptNTServer'
+    | 'ptNTDomainController'
+    | 'ptNTAdvancedServer';
+
+  /** Wine, when the program runs on it rather than on Windows. */
+  interface Wine {
+    /** Wine's version: "8.0", "10.0", "9.0-rc2". */
+    version: string;
+    /** Its build: "wine-8.0 (Debian 8.0~repack-4)". */
+    buildId: string;
+    /** The host system: "Linux", "Darwin"; "" where Wine does not tell. */
+    hostSystem: string;
+    /** The host system's release: "6.1.0-28-amd64"; "" where Wine does not tell. */
+    hostRelease: string;
+  }
+
+  /** What osinfo --json prints. A question that fails leaves its key out (see errors()). */
+  interface OSInfo {
+    /** One line for people: "Windows 11 Pro, version 24H2 (OS build 26100.2605), x64 program on x64 Windows". */
+    name: string;
+    /** The release: "Windows 11", "Windows Server 2022", "Windows XP". */
+    release: string;
+    /** The true version, whatever the program's manifest says: "10.0.26100". */
+    version: string;
+    /** The build number: 26100. */
+    build: number;
+    /** The update build revision (the 2605 of 26100.2605), 0 where absent. */
+    ubr: number;
+    /** The feature update: "24H2", "1903"; "" where none. */
+    featureUpdate: string;
+    /** The edition: "Pro", "Enterprise", "Datacenter"; "" where none is known. */
+    edition: string;
+    /** The product type, as node.exe's manifest lets GetVersionEx tell it. */
+    productType?: ProductType;
+    /** Whether the system is a server or domain controller. */
+    server?: boolean;
+    /** Whether this is a 32-bit process on 64-bit Windows. */
+    wow64?: boolean;
+    /** The architecture this process runs as. */
+    processArchitecture: Architecture;
+    /** The machine's architecture. */
+    nativeArchitecture: Architecture;
+    /** Wine and its host, or null on Windows. */
+    wine: Wine | null;
+    /** The 31-line report of Zorvik Demo. */
+    report?: string[];
+  }
+
+  /** The JSON text of the object, as osinfo --json prints it. */
+  function json(): string;
+  /** The messages of the questions that fail now, or []. */
+  function errors(): string[];
+}
+
+/** Which Windows this is; throws an Error with code "ZORVIK_OSINFO_NOT_WINDOWS" elsewhere. */
+declare function osinfo(): osinfo.OSInfo;
+
+export = osinfo;
