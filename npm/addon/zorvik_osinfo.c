@@ -61,9 +61,9 @@ static int LoadDll(void) {
   WCHAR path[MAX_PATH + 32];
   HMODULE self = NULL, dll;
   DWORD length;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          (LPCWSTR)(void*)LoadDll, &self))
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          (LPCWSTR)(void*)LoadDll, &self))
     return 0;
   length = GetModuleFileNameW(self, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return 0;
@@ -78,11 +78,11 @@ static int LoadDll(void) {
 
 NAPI_MODULE_INIT() {
   napi_value function;
-  create_function = (__typeof__(create_function))(void (*)(void))NodeFunction("napi_create_function");
+  create_function =
+      (__typeof__(create_function))(void (*)(void))NodeFunction("napi_create_function");
   create_string =
       (__typeof__(create_string))(void (*)(void))NodeFunction("napi_create_string_utf8");
-  set_property =
-      (__typeof__(set_property))(void (*)(void))NodeFunction("napi_set_named_property");
+  set_property = (__typeof__(set_property))(void (*)(void))NodeFunction("napi_set_named_property");
   throw_error = (__typeof__(throw_error))(void (*)(void))NodeFunction("napi_throw_error");
   if (create_function == NULL || create_string == NULL || set_property == NULL ||
       throw_error == NULL)

@@ -10,6 +10,7 @@ against os.release() and against starting osinfo.exe. Prints what os.release(), 
 os-name and windows-release answer beside the package's one line."""
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -86,6 +87,7 @@ def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
                     timings[arch] = got["timing"]
                 if version == "win10":
                     failures += check_command(state, node, cli, osinfo, out, skip, f"{version} {arch}")
+                    failures += check_types(user_dir, want)
     finally:
         set_registry(state, registry, clear=True)
         clear_version(state)
@@ -106,6 +108,18 @@ def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
     if not any(row[0] == "win10" for row in table):
         failures.append("win10: no answer")
     return 1 if failures else 0
+
+
+def check_types(user_dir, want):
+    """index.d.ts's OSInfo and Wine interfaces name exactly the keys of the JSON."""
+    types = open(os.path.join(user_dir, "node_modules", "zorvik-osinfo", "index.d.ts")).read()
+    failures = []
+    for interface, keys in (("OSInfo", set(want)), ("Wine", set(want["wine"] or {}))):
+        body = re.search(r"interface " + interface + r" \{(.*?)\n  \}", types, re.S).group(1)
+        typed = set(re.findall(r"^    (\w+)\??:", body, re.M))
+        if typed != keys and (interface != "Wine" or keys):
+            failures.append(f"index.d.ts {interface}: {sorted(typed)}, the JSON {sorted(keys)}")
+    return failures
 
 
 def check_command(state, node, cli, osinfo, out, skip, label):
