@@ -161,6 +161,23 @@ def clear_version(state):
                     "Version", "/f"], capture_output=True)
 
 
+def each_version(state):
+    """Makes the session's prefix each Windows of VERSIONS in turn, with what its registry has
+    of it, and yields its name; at the end, or on a failure, the prefix is as it was."""
+    registry = []
+    try:
+        for version in VERSIONS:
+            set_version(state, version)
+            if registry:
+                set_registry(state, registry, clear=True)
+            registry = REGISTRY.get(version, [])
+            set_registry(state, registry)
+            yield version
+    finally:
+        set_registry(state, registry, clear=True)
+        clear_version(state)
+
+
 def print_differences(shown, expected, shown_name, expected_name):
     for i in range(max(len(shown), len(expected))):
         a = shown[i] if i < len(shown) else "<none>"
@@ -173,48 +190,38 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None,
          dll_dir64=None):
     passed = failed = 0
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
-    registry = []
-    try:
-        for version in VERSIONS:
-            set_version(state, version)
-            if registry:
-                set_registry(state, registry, clear=True)
-            registry = REGISTRY.get(version, [])
-            set_registry(state, registry)
-            raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
-            expected, _ = report(raw)
-            shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
-            osinfo_failures = check_osinfo(version, raw, state, osinfo, no_manifest) if osinfo else []
-            dll_failures = []
-            for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
-                if folder:
-                    dll_failures += check_dll(state, its_osinfo, folder)
-            if osinfo_failures or dll_failures:
-                failed += 1
-                print(f"{version}: osinfo differs from the rules" if osinfo_failures else
-                      f"{version}: the DLL's C programs differ from osinfo")
-                print("\n".join(osinfo_failures + dll_failures))
-            elif shown == expected and len(shown) == 31 and shown[WOW64_ROW].endswith(" " + wow64):
-                passed += 1
-                print(f"{version}: same 31 lines;" + "; ".join(
-                    shown[i].replace("  ", "") for i in (WOW64_ROW, 8, 10, 13, 14)))
-                if osinfo:
-                    name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]],
-                                         wine_facts(osinfo))["name"]
-                    print(f"  osinfo as the rules: {name}")
-                if dll_dir:
-                    print(f"  the DLL's C programs as osinfo: {len(DLL_CHECKS)} x86"
-                          + (f", {len(DLL_CHECKS)} x64" if dll_dir64 else ""))
-            elif shown == expected and len(shown) == 31:
-                failed += 1
-                print(f"{version}: {shown[WOW64_ROW]!r} in the window and from the probe, not {wow64}")
-            else:
-                failed += 1
-                print(f"{version}: differs")
-                print_differences(shown, expected, "window", "rules")
-    finally:
-        set_registry(state, registry, clear=True)
-        clear_version(state)
+    for version in each_version(state):
+        raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
+        expected, _ = report(raw)
+        shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
+        osinfo_failures = check_osinfo(version, raw, state, osinfo, no_manifest) if osinfo else []
+        dll_failures = []
+        for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
+            if folder:
+                dll_failures += check_dll(state, its_osinfo, folder)
+        if osinfo_failures or dll_failures:
+            failed += 1
+            print(f"{version}: osinfo differs from the rules" if osinfo_failures else
+                  f"{version}: the DLL's C programs differ from osinfo")
+            print("\n".join(osinfo_failures + dll_failures))
+        elif shown == expected and len(shown) == 31 and shown[WOW64_ROW].endswith(" " + wow64):
+            passed += 1
+            print(f"{version}: same 31 lines;" + "; ".join(
+                shown[i].replace("  ", "") for i in (WOW64_ROW, 8, 10, 13, 14)))
+            if osinfo:
+                name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]],
+                                     wine_facts(osinfo))["name"]
+                print(f"  osinfo as the rules: {name}")
+            if dll_dir:
+                print(f"  the DLL's C programs as osinfo: {len(DLL_CHECKS)} x86"
+                      + (f", {len(DLL_CHECKS)} x64" if dll_dir64 else ""))
+        elif shown == expected and len(shown) == 31:
+            failed += 1
+            print(f"{version}: {shown[WOW64_ROW]!r} in the window and from the probe, not {wow64}")
+        else:
+            failed += 1
+            print(f"{version}: differs")
+            print_differences(shown, expected, "window", "rules")
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 and passed == len(VERSIONS) else 1
 

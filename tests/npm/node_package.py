@@ -17,8 +17,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from version_matrix import REGISTRY, SESSION, VERSIONS, clear_version, run, set_registry, \
-    set_version  # noqa: E402
+from version_matrix import SESSION, each_version, run  # noqa: E402
 
 PROBE = os.path.join(HERE, "probe.mjs")
 
@@ -46,51 +45,42 @@ def differences(label, got, want):
 def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
     failures, table, started, timings = [], [], {}, {}
     cli = os.path.join(user_dir, "node_modules", "zorvik-osinfo", "cli.js")
-    scratch = tempfile.mkdtemp(prefix="node-package-", dir=os.path.dirname(os.path.abspath(state)))
-    out = os.path.join(scratch, "out")
-    registry = []
-    try:
-        for version in VERSIONS:
-            set_version(state, version)
-            if registry:
-                set_registry(state, registry, clear=True)
-            registry = REGISTRY.get(version, [])
-            set_registry(state, registry)
-            # Does Node ask for the variable here? Both builds check alike: the quick one tells.
-            status, err = node_run(state, node64, ["-e", "0"], os.devnull, skip_check=False)
-            skip = status != 0 and "NODE_SKIP_PLATFORM_CHECK" in err
-            for arch, node, osinfo in (("ia32", node32, osinfo32), ("x64", node64, osinfo64)):
-                want = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
-                bench = [winpath(osinfo)] if version == "win10" else []
-                args = [winpath(PROBE), winpath(out), winpath(user_dir), winpath(compare_dir), *bench]
-                status, err = node_run(state, node, args, out, skip)
-                if status != 0:
-                    # Is it Node that does not start here, or the package that fails?
-                    start, _ = node_run(state, node, ["-e", "0"], os.devnull, skip_check=True)
-                    if start != 0 and version != "win10":
-                        started.setdefault(arch, []).append(f"{version}: Node does not start")
-                        continue
-                    failures.append(f"{version} {arch}: exit status {status}: {err.strip()[-600:]}")
+    scratch = tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(state)))
+    out = os.path.join(scratch.name, "out")
+    for version in each_version(state):
+        # Does Node ask for the variable here? Both builds check alike: the quick one tells.
+        status, err = node_run(state, node64, ["-e", "0"], os.devnull, skip_check=False)
+        skip = status != 0 and "NODE_SKIP_PLATFORM_CHECK" in err
+        for arch, node, osinfo in (("ia32", node32, osinfo32), ("x64", node64, osinfo64)):
+            want = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+            bench = [winpath(osinfo)] if version == "win10" else []
+            args = [winpath(PROBE), winpath(out), winpath(user_dir), winpath(compare_dir), *bench]
+            status, err = node_run(state, node, args, out, skip)
+            if status != 0:
+                # Is it Node that does not start here, or the package that fails?
+                start, _ = node_run(state, node, ["-e", "0"], os.devnull, skip_check=True)
+                if start != 0 and version != "win10":
+                    started.setdefault(arch, []).append(f"{version}: Node does not start")
                     continue
-                got = json.load(open(out, encoding="utf-8"))
-                started.setdefault(arch, []).append(
-                    version + (" (NODE_SKIP_PLATFORM_CHECK=1)" if skip else ""))
-                for how in ("required", "imported"):
-                    failures += [f"{version} {arch}:" + line
-                                 for line in differences(how, got[how], want)]
-                if got["errors"]:
-                    failures.append(f"{version} {arch}: errors {got['errors']}")
-                answers = lambda key: got[key].get("value", got[key].get("error"))
-                table.append((version, arch, got["osRelease"], got["osVersion"], answers("osName"),
-                              answers("windowsRelease"), got["required"]["name"]))
-                if "timing" in got:
-                    timings[arch] = got["timing"]
-                if version == "win10":
-                    failures += check_command(state, node, cli, osinfo, out, skip, f"{version} {arch}")
-                    failures += check_types(user_dir, want)
-    finally:
-        set_registry(state, registry, clear=True)
-        clear_version(state)
+                failures.append(f"{version} {arch}: exit status {status}: {err.strip()[-600:]}")
+                continue
+            got = json.load(open(out, encoding="utf-8"))
+            started.setdefault(arch, []).append(
+                version + (" (NODE_SKIP_PLATFORM_CHECK=1)" if skip else ""))
+            for how in ("required", "imported"):
+                failures += [f"{version} {arch}:" + line
+                             for line in differences(how, got[how], want)]
+            if got["errors"]:
+                failures.append(f"{version} {arch}: errors {got['errors']}")
+            answers = lambda key: got[key].get("value", got[key].get("error"))
+            table.append((version, arch, got["osRelease"], got["osVersion"], answers("osName"),
+                          answers("windowsRelease"), got["required"]["name"]))
+            if "timing" in got:
+                timings[arch] = got["timing"]
+            if version == "win10":
+                failures += check_command(state, node, cli, osinfo, out, skip, f"{version} {arch}")
+                failures += check_types(user_dir, want)
+    scratch.cleanup()
     print("version | Node | os.release() | os.version() | os-name | windows-release | zorvik-osinfo")
     for row in table:
         print(" | ".join(str(cell) for cell in row))

@@ -66,6 +66,16 @@ Machine Machine::Win9x(int minor, std::uint32_t build, const std::string& csd) {
   return m;
 }
 
+Machine Machine::Windows11() {
+  Machine m = Nt(10, 0, 26100, "").WithEx(0, 0, 0x0100, 1).WithTrueVersion(10, 0, 26100);
+  m.WithCurrentVersion("UBR", kRegDword, std::string("\x2d\x0a\0\0", 4));
+  m.productInfo = 0x30;
+  m.wow64 = Wow64::Yes;
+  m.wow64Machines = Wow64Machines{0x014C, 0x8664};
+  m.nativeArchitecture = 9;
+  return m;
+}
+
 Machine& Machine::WithEx(int spMajor, int spMinor, int suiteMask, int productType) {
   winapi::OsVersionInfoEx ex{};
   if (basic) std::memcpy(&ex, &*basic, sizeof *basic);

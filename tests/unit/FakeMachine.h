@@ -69,6 +69,8 @@ struct Machine : winapi::Api {
   // Machines to start from: the base record of an NT or a 9x system.
   static Machine Nt(int major, int minor, int build, const std::string& csd);
   static Machine Win9x(int minor, std::uint32_t build, const std::string& csd);
+  // Windows 11 24H2 Pro, 64-bit, as a 32-bit program with a manifest sees it.
+  static Machine Windows11();
   // Adds the extended record (the base fields copied from the basic one).
   Machine& WithEx(int spMajor, int spMinor, int suiteMask, int productType);
   Machine& WithProductType(std::uint32_t type, const std::string& data);

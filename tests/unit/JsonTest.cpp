@@ -19,19 +19,8 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-// Windows 11 24H2 Pro, 64-bit, as a 32-bit program with a manifest sees it.
-Machine Windows11() {
-  Machine m = Machine::Nt(10, 0, 26100, "").WithEx(0, 0, 0x0100, 1).WithTrueVersion(10, 0, 26100);
-  m.WithCurrentVersion("UBR", fake::kRegDword, std::string("\x2d\x0a\0\0", 4));
-  m.productInfo = 0x30;
-  m.wow64 = Wow64::Yes;
-  m.wow64Machines = fake::Wow64Machines{0x014C, 0x8664};
-  m.nativeArchitecture = 9;
-  return m;
-}
-
 TEST(Json, EveryKeyWithItsValue) {
-  Machine m = Windows11();
+  Machine m = Machine::Windows11();
   Boot boot(m);
   std::vector<std::string> errors;
   const std::vector<std::string> lines = LinesOf(zorvik::OSInfoJson(errors));
@@ -93,7 +82,7 @@ TEST(Json, AFailingQuestionLeavesItsKeyOut) {
     std::vector<std::string> missing;
     std::vector<std::string> errors;
   };
-  Machine badHandle = Windows11();
+  Machine badHandle = Machine::Windows11();
   badHandle.wow64 = Wow64::Failing;
   const std::string typeError =
       "Type de donn\xE9"

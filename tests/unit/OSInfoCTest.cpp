@@ -26,16 +26,6 @@ std::string Ask(const TextFunction& function) {
   return std::string(buffer.data());
 }
 
-// Windows 11 24H2 Pro on ARM64, as a 32-bit program sees it.
-Machine Windows11() {
-  Machine m = Machine::Nt(10, 0, 26100, "").WithEx(0, 0, 0x0100, 1).WithTrueVersion(10, 0, 26100);
-  m.WithCurrentVersion("UBR", fake::kRegDword, std::string("\x2d\x0a\0\0", 4));
-  m.productInfo = 0x30;
-  m.wow64 = Wow64::Yes;
-  m.wow64Machines = fake::Wow64Machines{0x014C, 0xAA64};
-  return m;
-}
-
 // Windows XP SP3 with an accented service pack text, as a 32-bit program on 64-bit Windows.
 Machine WindowsXP() {
   Machine m = Machine::Nt(5, 1, 2600, "Service Pack 3 \xE9").WithEx(3, 0, 0x0100, 1);
@@ -75,7 +65,7 @@ TEST(CInterface, TheBufferRuleAtItsEdges) {
       {"one byte more", true, 1, true},
       {"many bytes more", true, 100, true},
   };
-  Machine m = Windows11();
+  Machine m = Machine::Windows11();
   m.wow64 = Wow64::Failing;  // so that Errors has text
   Boot boot(m);
   for (const Function& f : functions) {
@@ -128,7 +118,7 @@ TEST(CInterface, FailingQuestionsLeaveTheirKeysOutAndTellWhy) {
 }
 
 TEST(CInterface, TypedAnswersAreTheLibrarys) {
-  Machine m = Windows11();
+  Machine m = Machine::Windows11();
   Boot boot(m);
   int major = -1, minor = -1, build = -1, ubr = -1;
   ZorvikOSInfoVersion(&major, &minor, &build, &ubr);
@@ -136,9 +126,9 @@ TEST(CInterface, TypedAnswersAreTheLibrarys) {
   ZorvikOSInfoVersion(nullptr, nullptr, nullptr, nullptr);  // each pointer may be NULL
   EXPECT_EQ(ZorvikOSInfoRelease(), ZORVIK_RELEASE_WIN11);
   EXPECT_EQ(ZorvikOSInfoProcessArchitecture(), ZORVIK_ARCH_X86);
-  EXPECT_EQ(ZorvikOSInfoNativeArchitecture(), ZORVIK_ARCH_ARM64);
+  EXPECT_EQ(ZorvikOSInfoNativeArchitecture(), ZORVIK_ARCH_X64);
   EXPECT_EQ(Ask(ZorvikOSInfoName),
-            "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on ARM64 Windows");
+            "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on x64 Windows");
   EXPECT_EQ(Ask(ZorvikOSInfoFeatureUpdate), "24H2");
   EXPECT_EQ(Ask(ZorvikOSInfoEdition), "Pro");
   EXPECT_EQ(ZorvikOSInfoDllVersion(), ZORVIK_OSINFO_VERSION);
