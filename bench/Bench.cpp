@@ -108,6 +108,7 @@ int wmain(int argc, wchar_t** argv) {
   LARGE_INTEGER start, now;
   QueryPerformanceCounter(&start);
   // Whole rounds until the time is spent (and never fewer than 15).
+  int missedInARow = 0;
   for (int i = 0;; ++i) {
     QueryPerformanceCounter(&now);
     if (i >= 15 && Seconds(start, now) * (i + 1) / i > budget) break;
@@ -123,10 +124,15 @@ int wmain(int argc, wchar_t** argv) {
       floor = TimeToWindow(argv[2], false);
       demo = TimeToWindow(argv[1], true);
     }
+    // Wine has, rarely, failed to start a process at all: such a round times
+    // nothing and is left out. Twice in a row is no accident.
     if (demo < 0 || floor < 0 || textBox < 0) {
-      std::fputs("bench: a window did not show\n", stderr);
-      return 1;
+      std::fprintf(stderr, "bench: a window did not show in round %d%s\n", i + 1,
+                   ++missedInARow == 2 ? ", twice in a row" : "; the round is left out");
+      if (missedInARow == 2) return 1;
+      continue;
     }
+    missedInARow = 0;
     demoToFloor.values.push_back(demo / floor);
     textBoxToFloor.values.push_back(textBox / floor);
     demoToTextBox.values.push_back(demo / textBox);
