@@ -89,6 +89,13 @@ def set_registry(state, values, clear=False):
             set_value(state, *args, view)
 
 
+@functools.lru_cache
+def osinfo_json(state, version, osinfo):
+    """What osinfo --json prints under this version, asked once: the checks of osinfo and of
+    the DLL's programs share it."""
+    return json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+
+
 def check_osinfo(version, raw, state, osinfo, no_manifest):
     """The failures of osinfo under this version, as lines to print."""
     failures = []
@@ -96,7 +103,7 @@ def check_osinfo(version, raw, state, osinfo, no_manifest):
         want = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]], wine_facts(osinfo))
     except Unknown as unknown:
         return [f"  the rules cannot tell: {unknown}"]
-    got = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+    got = osinfo_json(state, version, osinfo)
     for key in sorted(set(want) | set(got)):
         if want.get(key, "<none>") != got.get(key, "<none>"):
             failures.append(f"  osinfo {key}: {got.get(key, '<none>')!r}, "
@@ -125,9 +132,9 @@ def typed_answers(osinfo):
                for key in ("version", "buildId", "hostSystem", "hostRelease")}}
 
 
-def check_dll(state, osinfo, dll_dir):
+def check_dll(state, version, osinfo, dll_dir):
     """The failures of the DLL's C programs against osinfo's JSON, as lines to print."""
-    want = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+    want = osinfo_json(state, version, osinfo)
     failures = []
     if want.get("wine") != wine_facts(osinfo):
         failures.append(f"  {osinfo}: wine {want.get('wine')!r}, not {wine_facts(osinfo)!r}")
@@ -198,7 +205,7 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None,
         dll_failures = []
         for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
             if folder:
-                dll_failures += check_dll(state, its_osinfo, folder)
+                dll_failures += check_dll(state, version, its_osinfo, folder)
         if osinfo_failures or dll_failures:
             failed += 1
             print(f"{version}: osinfo differs from the rules" if osinfo_failures else
