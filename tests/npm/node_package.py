@@ -79,7 +79,8 @@ def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
                 timings[arch] = got["timing"]
             if version == "win10":
                 failures += check_command(state, node, cli, osinfo, out, skip, f"{version} {arch}")
-                failures += check_types(user_dir, want)
+                if arch == "x64":  # one file for both
+                    failures += check_types(user_dir, want)
     scratch.cleanup()
     print("version | Node | os.release() | os.version() | os-name | windows-release | zorvik-osinfo")
     for row in table:
