@@ -185,4 +185,32 @@ int ZORVIK_WINAPI ZorvikOSInfoServer(void) {
   return Number([] { return TOSInfo::IsServer() ? 1 : 0; }, -1);
 }
 
+int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayer(int* major, int* minor, int* build, int* release) {
+  try {
+    const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
+    const zorvik::TWinVersion told = layer.Present ? layer.Version : zorvik::TWinInfo::Version();
+    if (major != nullptr) *major = told.Major;
+    if (minor != nullptr) *minor = told.Minor;
+    if (build != nullptr) *build = told.Build;
+    if (release != nullptr) *release = layer.Present ? layer.Release : zorvik::TWinInfo::Release();
+    return layer.Present ? 1 : 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int size) {
+  if (what < ZORVIK_LAYER_VERSION || what > ZORVIK_LAYER_NAMES) return -1;
+  return Text(
+      [what] {
+        const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
+        if (!layer.Present) return std::string();
+        const std::string answers[] = {zorvik::detail::Dotted(layer.Version),
+                                       zorvik::WinReleaseNames[layer.Release], layer.ServicePack,
+                                       layer.Layers};
+        return zorvik::detail::AnsiToUtf8(answers[what]);
+      },
+      buffer, size);
+}
+
 }  // extern "C"

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 'use strict';
 // npx zorvik-osinfo [--json]: what osinfo prints, from the package. Plain, the
-// one line, a few answers, the line on Wine and the 31-line report; with
+// one line, a few answers, the lines on Wine and the compatibility layer, and the 31-line report; with
 // --json, the JSON object. Lines end as Windows ends them.
 const os = require('os');
 const osinfo = require('./index.js');
@@ -34,6 +34,14 @@ function wineLine(wine) {
   return line + '.';
 }
 
+function layerLine(layer) {
+  if (!layer) return 'Compatibility layer: none.';
+  let line = `Compatibility layer: told ${layer.release} ${layer.version}`;
+  if (layer.servicePack) line += `, ${layer.servicePack}`;
+  if (layer.layers) line += ` (__COMPAT_LAYER=${layer.layers})`;
+  return line + '.';
+}
+
 function plain(info) {
   const lines = [info.name, ''];
   const product = item(info.report, 'Product');
@@ -46,7 +54,7 @@ function plain(info) {
     lines.push(`A server: ${info.server ? 'yes' : 'no'}. ` +
                `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
   }
-  lines.push(wineLine(info.wine), '');
+  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), '');
   return lines.concat(info.report || []).map((line) => line + '\n').join('');
 }
 

@@ -23,13 +23,25 @@ declare namespace osinfo {
     hostRelease: string;
   }
 
+  /** What the process is told of Windows when that is not what the machine runs. */
+  interface CompatibilityLayer {
+    /** The told version: "5.1.2600". */
+    version: string;
+    /** The release that the told version is on its own Windows: "Windows XP". */
+    release: string;
+    /** The told service pack: "Service Pack 3"; "" where none. */
+    servicePack: string;
+    /** __COMPAT_LAYER as the process was started: "WINXPSP3"; "" where unset. */
+    layers: string;
+  }
+
   /** What osinfo --json prints. A question that fails leaves its key out (see errors()). */
   interface OSInfo {
     /** One line for people: "Windows 11 Pro, version 24H2 (OS build 26100.2605), x64 program on x64 Windows". */
     name: string;
     /** The release: "Windows 11", "Windows Server 2022", "Windows XP". */
     release: string;
-    /** The true version, whatever the program's manifest says: "10.0.26100". */
+    /** The machine's own version, whatever the manifest and any compatibility layer say: "10.0.26100". */
     version: string;
     /** The build number: 26100. */
     build: number;
@@ -51,6 +63,8 @@ declare namespace osinfo {
     nativeArchitecture: Architecture;
     /** Wine and its host, or null on Windows. */
     wine: Wine | null;
+    /** What node.exe is told under a compatibility layer, or null when it is told the machine's. */
+    compatibilityLayer: CompatibilityLayer | null;
     /** The 31-line report of Zorvik Demo. */
     report?: string[];
   }

@@ -30,6 +30,20 @@ std::string WineLine() {
   return line + ".";
 }
 
+// "Compatibility layer: none." when the process is told what the machine runs; else what it is
+// told and the layers it was started with.
+std::string LayerLine() {
+  const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
+  if (!layer.Present) return "Compatibility layer: none.";
+  const zorvik::TWinVersion& v = layer.Version;
+  std::string line = std::string("Compatibility layer: told ") +
+                     zorvik::WinReleaseNames[layer.Release] + " " + rtl::IntToStr(v.Major) + "." +
+                     rtl::IntToStr(v.Minor) + "." + rtl::IntToStr(v.Build);
+  if (!layer.ServicePack.empty()) line += ", " + layer.ServicePack;
+  if (!layer.Layers.empty()) line += " (__COMPAT_LAYER=" + layer.Layers + ")";
+  return line + ".";
+}
+
 int PrintJson() {
   std::vector<std::string> errors;
   Print(zorvik::OSInfoJson(errors));
@@ -53,7 +67,8 @@ int PrintPlain() {
     Complain(error.what());
     status = 1;
   }
-  Print(WineLine() + "\n\n");
+  Print(WineLine() + "\n");
+  Print(LayerLine() + "\n\n");
   rtl::TStringList report;
   try {
     WriteOSReport(report);

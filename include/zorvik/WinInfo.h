@@ -75,14 +75,34 @@ struct TWineInfo {
   std::string HostRelease;  // and its release: "6.1.0-28-amd64"
 };
 
+// What this process is told of Windows when that is not what the machine runs: a compatibility
+// layer ("Windows XP (Service Pack 3)" mode, or one that Windows applies by itself) has changed
+// the version in the process's own memory.
+struct TCompatibilityLayer {
+  bool Present;             // false: the process is told what the machine runs
+  TWinVersion Version;      // what the process is told: RtlGetVersion's answer
+  TWinRelease Release;      // the release that the told version is on its own Windows
+  std::string ServicePack;  // the told service pack: "Service Pack 3"; "" where none
+  std::string Layers;       // __COMPAT_LAYER as the process was started: "WINXPSP3"; "" unset
+};
+
 // Questions about the running Windows, as class functions; nothing is cached.
 class TWinInfo {
  public:
   TWinInfo() = delete;
 
-  // The true version: ntdll's RtlGetVersion on the NT family, else the base version values
-  // (the build's low 16 bits on 95, 98 and Me); zeros when neither can be read.
+  // The machine's own version, whatever the manifest and any compatibility layer tell the
+  // process: on the NT family the kernel's shared page, with the build from the page from
+  // Windows 10 on and from the registry's CurrentBuildNumber before it when a layer names
+  // another release; else ToldVersion().
   static TWinVersion Version();
+  // What this process is told, whatever its manifest: ntdll's RtlGetVersion on the NT family,
+  // else the base version values (the build's low 16 bits on 95, 98 and Me); zeros when neither
+  // can be read.
+  static TWinVersion ToldVersion();
+  // What this process is told when that differs from Version(), higher or lower; Present is
+  // false when it does not, and always on 95, 98 and Me.
+  static TCompatibilityLayer CompatibilityLayer();
   // The update build revision: the registry value UBR of Windows NT\CurrentVersion, else 0.
   static int UpdateBuildRevision();
   // The release, from the family, the true version, the product type, the suite and the
@@ -106,7 +126,8 @@ class TWinInfo {
   // wine_get_host_version, each "" where missing (all of them off Wine).
   static TWineInfo Wine();
   // One line for people, such as "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86
-  // program on x64 Windows", ending with ", on Wine 8.0 (Linux 6.1.0-28-amd64)" under Wine.
+  // program on x64 Windows", followed by ", on Wine 8.0 (Linux 6.1.0-28-amd64)" under Wine and
+  // then by ", told Windows XP (5.1.2600) by a compatibility layer" under one.
   static std::string DisplayName();
 };
 

@@ -32,7 +32,7 @@
 
 /* The version of this header, as ZorvikOSInfoDllVersion gives the DLL's:
    (major << 16) | (minor << 8) | patch. */
-#define ZORVIK_OSINFO_VERSION 0x010000
+#define ZORVIK_OSINFO_VERSION 0x010100
 
 /* The releases that ZorvikOSInfoRelease tells apart. A number keeps its
    meaning for ever; new releases get new numbers after the last. */
@@ -81,6 +81,12 @@
 #define ZORVIK_WINE_BUILD_ID 1     /* wine_get_build_id: "wine-8.0 (Debian 8.0~repack-4)" */
 #define ZORVIK_WINE_HOST_SYSTEM 2  /* the host's system: "Linux", "Darwin" */
 #define ZORVIK_WINE_HOST_RELEASE 3 /* the host system's release: "6.1.0-28-amd64" */
+
+/* What ZorvikOSInfoCompatibilityLayerText tells; numbers keep their meaning, as the releases'. */
+#define ZORVIK_LAYER_VERSION 0 /* the told version: "5.1.2600" */
+#define ZORVIK_LAYER_RELEASE 1 /* the told version's release on its own Windows: "Windows XP" */
+#define ZORVIK_LAYER_SERVICE_PACK 2 /* the told service pack: "Service Pack 3"; "" where none */
+#define ZORVIK_LAYER_NAMES 3        /* __COMPAT_LAYER as the process was started: "WINXPSP3" */
 
 #ifdef __cplusplus
 extern "C" {
@@ -143,6 +149,16 @@ int ZORVIK_WINAPI ZorvikOSInfoServer(void);
    Wine lacks it (the JSON's "wine"), by the buffer rule; -1 for a number it does not know, with
    nothing written. */
 int ZORVIK_WINAPI ZorvikOSInfoWine(int what, char* buffer, int size);
+
+/* 1 when this process is told another Windows than the machine runs (a compatibility layer, the
+   JSON's "compatibilityLayer"), 0 when not, -1 when no answer can be made; stores the told
+   version and the ZORVIK_RELEASE_ number of its release through each pointer that is not NULL,
+   the machine's own when the answer is 0. Since 1.1.0. */
+int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayer(int* major, int* minor, int* build, int* release);
+
+/* One of the ZORVIK_LAYER_ answers under a compatibility layer, "" when there is none, by the
+   buffer rule; -1 for a number it does not know, with nothing written. Since 1.1.0. */
+int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int size);
 
 #ifdef __cplusplus
 }

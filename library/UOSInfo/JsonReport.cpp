@@ -115,11 +115,7 @@ std::string OSInfoJson(std::vector<std::string>& errors) {
   JsonObject json(errors);
   json.Add("name", [] { return Quoted(TWinInfo::DisplayName()); });
   json.Add("release", [] { return Quoted(WinReleaseNames[TWinInfo::Release()]); });
-  json.Add("version", [] {
-    const TWinVersion v = TWinInfo::Version();
-    return Quoted(rtl::IntToStr(v.Major) + "." + rtl::IntToStr(v.Minor) + "." +
-                  rtl::IntToStr(v.Build));
-  });
+  json.Add("version", [] { return Quoted(detail::Dotted(TWinInfo::Version())); });
   json.Add("build", [] { return rtl::IntToStr(TWinInfo::Version().Build); });
   json.Add("ubr", [] { return rtl::IntToStr(TWinInfo::UpdateBuildRevision()); });
   json.Add("featureUpdate", [] { return Quoted(TWinInfo::FeatureUpdate()); });
@@ -138,6 +134,14 @@ std::string OSInfoJson(std::vector<std::string>& errors) {
            ",\n    \"buildId\": " + Quoted(wine.BuildId) +
            ",\n    \"hostSystem\": " + Quoted(wine.HostSystem) +
            ",\n    \"hostRelease\": " + Quoted(wine.HostRelease) + "\n  }";
+  });
+  json.Add("compatibilityLayer", [] {
+    const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
+    if (!layer.Present) return std::string("null");
+    return "{\n    \"version\": " + Quoted(detail::Dotted(layer.Version)) +
+           ",\n    \"release\": " + Quoted(WinReleaseNames[layer.Release]) +
+           ",\n    \"servicePack\": " + Quoted(layer.ServicePack) +
+           ",\n    \"layers\": " + Quoted(layer.Layers) + "\n  }";
   });
   json.Add("report", [] {
     rtl::TStringList lines;

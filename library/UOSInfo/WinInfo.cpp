@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include <zorvik/UOSInfo.h>
 #include <zorvik/rtl/Registry.h>
@@ -367,8 +368,7 @@ constexpr NtRelease kNtReleases[] = {
     {6, 3, wrWin81, wrWinServer2012R2},
 };
 
-TWinRelease ReleaseNT(const TWinVersion& v) {
-  const bool server = IsServerSystem();
+TWinRelease ReleaseNT(const TWinVersion& v, bool server) {
   for (const NtRelease& row : kNtReleases) {
     if (row.major == v.Major && row.minor == v.Minor) return server ? row.server : row.workstation;
   }
@@ -404,23 +404,136 @@ std::string VersionText(const TWinVersion& v) {
   return rtl::IntToStr(v.Major) + "." + rtl::IntToStr(v.Minor);
 }
 
-}  // namespace
+// A build number as the registry writes it: decimal digits, at most six.
+int BuildOfText(const std::string& text) {
+  if (text.empty() || text.size() > 6) return 0;
+  int build = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    build = build * 10 + (c - '0');
+  }
+  return build;
+}
 
-TWinVersion TWinInfo::Version() {
-  if (TOSInfo::IsWinNT()) {
-    const winapi::ProcAddress rtlGetVersion = Find("ntdll", "RtlGetVersion");
-    if (rtlGetVersion != nullptr) {
-      winapi::RtlOsVersionInfo info;
-      std::memset(&info, 0, sizeof info);
-      info.dwOSVersionInfoSize = sizeof info;
-      if (winapi::Current().CallRtlGetVersion(rtlGetVersion, &info) >= 0 &&
-          info.dwPlatformId == 2) {
-        return {static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion),
-                static_cast<int>(info.dwBuildNumber)};
+// RtlGetVersion's answer, which no manifest changes, into v; false where it gives none.
+bool RtlVersion(TWinVersion& v) {
+  const winapi::ProcAddress rtlGetVersion = Find("ntdll", "RtlGetVersion");
+  if (rtlGetVersion == nullptr) return false;
+  winapi::RtlOsVersionInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.dwOSVersionInfoSize = sizeof info;
+  if (winapi::Current().CallRtlGetVersion(rtlGetVersion, &info) < 0 || info.dwPlatformId != 2) {
+    return false;
+  }
+  v = {static_cast<int>(info.dwMajorVersion), static_cast<int>(info.dwMinorVersion),
+       static_cast<int>(info.dwBuildNumber)};
+  return true;
+}
+
+bool SameVersion(const TWinVersion& a, const TWinVersion& b) {
+  return a.Major == b.Major && a.Minor == b.Minor && a.Build == b.Build;
+}
+
+// The machine's version, and whether the process is told another one.
+struct MachineVersion {
+  TWinVersion version;
+  bool layered;
+  std::string servicePack;  // the machine's own, when layered
+  int productType;          // the kernel's VER_NT_ product type when layered, else 0
+};
+
+// A layer rewrites the version in the process's own memory (the PEB), which both
+// GetVersionEx and RtlGetVersion read; the kernel's shared page is the kernel's.
+MachineVersion OwnVersion() {
+  TWinVersion told{Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
+  MachineVersion own{told, false, std::string(), 0};
+  if (!TOSInfo::IsWinNT()) return own;  // 95, 98 and Me have no such page and no layers
+  // Without RtlGetVersion's answer, what differs may be the manifest's doing: no layer is told.
+  const bool toldByRtl = RtlVersion(told);
+  own.version = told;
+  winapi::Api& api = winapi::Current();
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  if (!api.ReadKernelSharedData(winapi::kSharedNtMajorVersion, &major) ||
+      !api.ReadKernelSharedData(winapi::kSharedNtMinorVersion, &minor) || major == 0 ||
+      major > 0xFF || minor > 0xFF) {
+    return own;  // NT 3.x keeps no version there
+  }
+  TWinVersion page{static_cast<int>(major), static_cast<int>(minor), 0};
+  std::uint32_t build = 0;
+  if (major >= 10 && api.ReadKernelSharedData(winapi::kSharedNtBuildNumber, &build)) {
+    // The kernel's own build number carries its free or checked flag in the top bits.
+    page.Build = static_cast<int>(build & 0x0FFFFFFFu);
+  }
+  if (page.Build == 0) {
+    // The told build is the machine's where the told release is.
+    if (page.Major == told.Major && page.Minor == told.Minor) return own;
+    // Another release: its build and service pack as the registry keeps them for it.
+    rtl::TRegistry registry;
+    registry.SetRootKey(winapi::HKeyLocalMachine());
+    if (registry.OpenKeyReadOnly(kCurrentVersionKey)) {
+      const auto text = [&registry](const char* name) {
+        return OrElse([&] { return registry.ReadString(name); }, std::string());
+      };
+      if (text("CurrentVersion") == VersionText(page)) {
+        page.Build = BuildOfText(text("CurrentBuildNumber"));
+        own.servicePack = text("CSDVersion");
       }
     }
   }
-  return {Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
+  if (SameVersion(page, told)) {
+    own.servicePack.clear();
+    return own;
+  }
+  own.version = page;
+  own.layered = toldByRtl;
+  if (!toldByRtl) {
+    own.servicePack.clear();
+    return own;
+  }
+  // GetVersionEx takes the product type from the page, so a layer leaves it; Wine's may not.
+  std::uint32_t valid = 0;
+  std::uint32_t productType = 0;
+  if (api.ReadKernelSharedData(winapi::kSharedProductTypeIsValid, &valid) && (valid & 0xFF) != 0 &&
+      api.ReadKernelSharedData(winapi::kSharedNtProductType, &productType) && productType >= 1 &&
+      productType <= 3) {
+    own.productType = static_cast<int>(productType);
+  }
+  return own;
+}
+
+// An environment variable of this process, or "" when it is unset.
+std::string EnvironmentText(const char* name) {
+  winapi::Api& api = winapi::Current();
+  std::vector<char> buffer(64);
+  for (int tries = 0; tries < 3; ++tries) {
+    const std::uint32_t length =
+        api.GetEnvironmentVariableA(name, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(length);  // the size it needs, and it may have grown since
+  }
+  return std::string();
+}
+
+}  // namespace
+
+TWinVersion TWinInfo::ToldVersion() {
+  TWinVersion v{Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
+  if (TOSInfo::IsWinNT()) RtlVersion(v);
+  return v;
+}
+
+TWinVersion TWinInfo::Version() { return OwnVersion().version; }
+
+TCompatibilityLayer TWinInfo::CompatibilityLayer() {
+  TCompatibilityLayer layer{false, {0, 0, 0}, wrUnknown, std::string(), std::string()};
+  if (!OwnVersion().layered) return layer;
+  layer.Present = true;
+  layer.Version = ToldVersion();
+  layer.Release = ReleaseNT(layer.Version, IsServerSystem());
+  layer.ServicePack = Win32CSDVersion;
+  layer.Layers = EnvironmentText("__COMPAT_LAYER");
+  return layer;
 }
 
 int TWinInfo::UpdateBuildRevision() {
@@ -433,7 +546,11 @@ int TWinInfo::UpdateBuildRevision() {
 
 TWinRelease TWinInfo::Release() {
   if (TOSInfo::IsWin9x()) return Win32MajorVersion == 4 ? Release9x(Win32MinorVersion) : wrUnknown;
-  if (TOSInfo::IsWinNT()) return ReleaseNT(Version());
+  if (TOSInfo::IsWinNT()) {
+    const MachineVersion own = OwnVersion();
+    return ReleaseNT(own.version,
+                     own.layered && own.productType != 0 ? own.productType != 1 : IsServerSystem());
+  }
   return wrUnknown;
 }
 
@@ -540,6 +657,8 @@ TArchitecture NativeArchitecture(TArchitecture builtFor) {
   return builtFor;
 }
 
+std::string Dotted(const TWinVersion& v) { return VersionText(v) + "." + rtl::IntToStr(v.Build); }
+
 std::string DisplayName(TArchitecture builtFor) {
   const TWinRelease release = TWinInfo::Release();
   const TWinVersion v = TWinInfo::Version();
@@ -560,7 +679,10 @@ std::string DisplayName(TArchitecture builtFor) {
   const std::string featureUpdate = TWinInfo::FeatureUpdate();
   if (!featureUpdate.empty()) name += ", version " + featureUpdate;
   // 95 OSR2 and 98 SE are named by theirs already.
-  if (TOSInfo::IsWinNT() && !Win32CSDVersion.empty()) {
+  const MachineVersion own = OwnVersion();
+  if (own.layered) {
+    if (!own.servicePack.empty()) name += ", " + own.servicePack;
+  } else if (TOSInfo::IsWinNT() && !Win32CSDVersion.empty()) {
     name += ", " + OrElse([] { return TOSInfo::ServicePack(); }, Win32CSDVersion);
   }
   if (v.Major >= 10) {
@@ -583,6 +705,12 @@ std::string DisplayName(TArchitecture builtFor) {
                              (wine.HostSystem.empty() || wine.HostRelease.empty() ? "" : " ") +
                              wine.HostRelease;
     if (!host.empty()) name += " (" + host + ")";
+  }
+  if (own.layered) {
+    const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
+    name += ", told ";
+    name += WinReleaseNames[layer.Release];
+    name += " (" + Dotted(layer.Version) + ") by a compatibility layer";
   }
   return name;
 }

@@ -17,6 +17,8 @@ TArchitecture ProcessArchitecture(TArchitecture builtFor);
 TArchitecture NativeArchitecture(TArchitecture builtFor);
 // TWinInfo::DisplayName for a program built for builtFor.
 std::string DisplayName(TArchitecture builtFor);
+// A version as "10.0.26100".
+std::string Dotted(const TWinVersion& version);
 // Text in the ANSI code page as UTF-8; a text the code page cannot convert is read as Latin-1.
 std::string AnsiToUtf8(const std::string& ansi);
 

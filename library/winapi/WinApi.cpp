@@ -22,6 +22,9 @@ int Api::MultiByteToWideChar(std::uint32_t, std::uint32_t, const char*, int, cha
   return 0;
 }
 
+bool Api::ReadKernelSharedData(std::uint32_t, std::uint32_t*) { return false; }
+std::uint32_t Api::GetEnvironmentVariableA(const char*, char*, std::uint32_t) { return 0; }
+
 ScopedApi::ScopedApi(Api& api) : previous_(bound) { bound = &api; }
 ScopedApi::~ScopedApi() { bound = previous_; }
 

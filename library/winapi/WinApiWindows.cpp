@@ -114,6 +114,17 @@ class RealApi final : public Api {
     return ::MultiByteToWideChar(codePage, flags, text, length, reinterpret_cast<LPWSTR>(wide),
                                  wideLength);
   }
+  bool ReadKernelSharedData(std::uint32_t offset, std::uint32_t* value) override {
+    constexpr std::uintptr_t kPage = 0x7FFE0000;
+    if (offset > 0x1000 - sizeof *value || offset % sizeof *value != 0) return false;
+    // The kernel may change the page at any time, so it is read as it stands, once.
+    *value = *reinterpret_cast<const volatile std::uint32_t*>(kPage + offset);
+    return true;
+  }
+  std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer,
+                                        std::uint32_t size) override {
+    return ::GetEnvironmentVariableA(name, buffer, size);
+  }
 };
 
 // At namespace scope, set up before any code runs (it has no state): a local

@@ -67,6 +67,8 @@ static struct {
   int(ZORVIK_WINAPI* Wow64)(void);
   int(ZORVIK_WINAPI* Server)(void);
   int(ZORVIK_WINAPI* Wine)(int, char*, int);
+  int(ZORVIK_WINAPI* CompatibilityLayer)(int*, int*, int*, int*);
+  int(ZORVIK_WINAPI* CompatibilityLayerText)(int, char*, int);
 } dll;
 
 static int failures = 0;
@@ -162,6 +164,8 @@ static int Bind(void) {
   FIND(Wow64, "ZorvikOSInfoWow64")
   FIND(Server, "ZorvikOSInfoServer")
   FIND(Wine, "ZorvikOSInfoWine")
+  FIND(CompatibilityLayer, "ZorvikOSInfoCompatibilityLayer")
+  FIND(CompatibilityLayerText, "ZorvikOSInfoCompatibilityLayerText")
 #else
   dll.DllVersion = ZorvikOSInfoDllVersion;
   dll.Json = ZorvikOSInfoJson;
@@ -178,6 +182,8 @@ static int Bind(void) {
   dll.Wow64 = ZorvikOSInfoWow64;
   dll.Server = ZorvikOSInfoServer;
   dll.Wine = ZorvikOSInfoWine;
+  dll.CompatibilityLayer = ZorvikOSInfoCompatibilityLayer;
+  dll.CompatibilityLayerText = ZorvikOSInfoCompatibilityLayerText;
 #endif
   return 1;
 }
@@ -291,6 +297,22 @@ static int Run(void) {
   PrintText("wine.buildId", dll.Wine(ZORVIK_WINE_BUILD_ID, text, sizeof text));
   PrintText("wine.hostSystem", dll.Wine(ZORVIK_WINE_HOST_SYSTEM, text, sizeof text));
   PrintText("wine.hostRelease", dll.Wine(ZORVIK_WINE_HOST_RELEASE, text, sizeof text));
+  /* "compatibilityLayer 1 5.1.2600": the answer and the told version; then the told release. */
+  Print("compatibilityLayer ");
+  PrintNumber(dll.CompatibilityLayer(&major, &minor, &build, &release));
+  Print(" ");
+  PrintNumber(major);
+  Print(".");
+  PrintNumber(minor);
+  Print(".");
+  PrintNumber(build);
+  Print("\n");
+  PrintText("compatibilityLayer.release", dll.ReleaseName(release, text, sizeof text));
+  PrintText("layer.version", dll.CompatibilityLayerText(ZORVIK_LAYER_VERSION, text, sizeof text));
+  PrintText("layer.release", dll.CompatibilityLayerText(ZORVIK_LAYER_RELEASE, text, sizeof text));
+  PrintText("layer.servicePack",
+            dll.CompatibilityLayerText(ZORVIK_LAYER_SERVICE_PACK, text, sizeof text));
+  PrintText("layer.layers", dll.CompatibilityLayerText(ZORVIK_LAYER_NAMES, text, sizeof text));
   Print("dllVersion ");
   PrintNumber(dll.DllVersion());
   Print("\n");

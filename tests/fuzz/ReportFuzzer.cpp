@@ -122,7 +122,14 @@ fake::Machine MachineFrom(FuzzedDataProvider& in) {
   }
   m.serverR2Metric = in.ConsumeIntegralInRange<int>(0, 1);
   m.ansiConversionFails = in.ConsumeBool();
-  for (const char* name : {"UBR", "DisplayVersion", "ReleaseId"}) {
+  // The kernel's page and what a layer leaves: the registry's version, the environment.
+  if (in.ConsumeBool()) {
+    m.WithKernelPage(static_cast<int>(Version(in, 11)), in.ConsumeIntegralInRange<int>(0, 4),
+                     in.ConsumeBool() ? in.ConsumeIntegral<std::uint32_t>() : Version(in, 30000));
+  }
+  if (in.ConsumeBool()) m.environment["__COMPAT_LAYER"] = in.ConsumeRandomLengthString(80);
+  for (const char* name : {"UBR", "DisplayVersion", "ReleaseId", "CurrentVersion",
+                           "CurrentBuildNumber", "CSDVersion"}) {
     if (in.ConsumeBool()) {
       m.WithCurrentVersion(name, in.ConsumeIntegralInRange<std::uint32_t>(0, 12),
                            in.ConsumeRandomLengthString(9), in.ConsumeBool());
@@ -213,8 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("one JSON object", json);
   }
   if (!CleanUtf8(json)) Fail("well-formed UTF-8, control characters escaped", json);
-  for (const char* key : {"name", "release", "version", "build", "ubr", "featureUpdate", "edition",
-                          "processArchitecture", "nativeArchitecture", "wine"}) {
+  for (const char* key :
+       {"name", "release", "version", "build", "ubr", "featureUpdate", "edition",
+        "processArchitecture", "nativeArchitecture", "wine", "compatibilityLayer"}) {
     if (json.find("\n  \"" + std::string(key) + "\": ") == std::string::npos) {
       Fail("the questions that never raise are always there", key);
     }

@@ -3,6 +3,8 @@
 #   up:   a virtual X server, a fresh Wine prefix set for the window tests
 #         (virtual desktop, fonts), and one warm wineserver.
 #   run:  PROGRAM under Wine in that session.
+#   restart: a new wineserver, as at a machine's boot: the kernel's shared page
+#         takes the Windows version that the prefix names when the server starts.
 #   display: the session's X display.
 #   down: ends the session and removes its prefix.
 set -eu
@@ -34,6 +36,12 @@ case "$action" in
     export DISPLAY=:$(cat "$state/display")
     exec "$WINE" "$@"
     ;;
+  restart)
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    "$WINE" wineboot </dev/null >/dev/null 2>&1
+    ;;
   display)
     echo ":$(cat "$state/display")"
     ;;
@@ -45,7 +53,7 @@ case "$action" in
     rm -rf "$WINEPREFIX"
     ;;
   *)
-    echo "usage: $0 up|run|display|down STATE-DIR [PROGRAM ARGS...]" >&2
+    echo "usage: $0 up|run|restart|display|down STATE-DIR [PROGRAM ARGS...]" >&2
     exit 2
     ;;
 esac

@@ -128,5 +128,6 @@ def expected(raw, program_architecture, wine=None):
         "processArchitecture": process,
         "nativeArchitecture": native,
         "wine": wine,
+        "compatibilityLayer": None,
         "report": lines,
     }

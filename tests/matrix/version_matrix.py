@@ -129,7 +129,19 @@ def typed_answers(osinfo):
             "nativeArchitecture": osinfo["nativeArchitecture"], "wow64": truth("wow64"),
             "server": truth("server"), "errors": "0", "threads": "8 same",
             **{f"wine.{key}": (osinfo["wine"] or {}).get(key, "")
-               for key in ("version", "buildId", "hostSystem", "hostRelease")}}
+               for key in ("version", "buildId", "hostSystem", "hostRelease")},
+            **layer_answers(osinfo)}
+
+
+def layer_answers(osinfo):
+    """What dllcheck's compatibility-layer lines must say, for osinfo's JSON: the told version
+    and release under a layer, else the machine's and every text empty."""
+    layer = osinfo["compatibilityLayer"]
+    told = layer or {"version": osinfo["version"], "release": osinfo["release"]}
+    return {"compatibilityLayer": f"{1 if layer else 0} {told['version']}",
+            "compatibilityLayer.release": told["release"],
+            **{f"layer.{key}": (layer or {}).get(key, "")
+               for key in ("version", "release", "servicePack", "layers")}}
 
 
 def check_dll(state, version, osinfo, dll_dir):
@@ -159,13 +171,16 @@ def check_dll(state, version, osinfo, dll_dir):
 
 
 def set_version(state, version):
-    """Makes the session's prefix pretend to be that Windows."""
+    """Makes the session's prefix pretend to be that Windows, from the wineserver's next start
+    on: the kernel's shared page takes the version then, as a machine's does at boot."""
     set_value(state, "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", version, "/f")
+    run(SESSION, "restart", state)
 
 
 def clear_version(state):
     subprocess.run([SESSION, "run", state, "reg", "delete", "HKCU\\Software\\Wine", "/v",
                     "Version", "/f"], capture_output=True)
+    subprocess.run([SESSION, "restart", state], capture_output=True)
 
 
 def each_version(state):

@@ -1,6 +1,7 @@
 #include "tests/unit/FakeMachine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <zorvik/UOSInfo.h>
@@ -68,6 +69,7 @@ Machine Machine::Win9x(int minor, std::uint32_t build, const std::string& csd) {
 
 Machine Machine::Windows11() {
   Machine m = Nt(10, 0, 26100, "").WithEx(0, 0, 0x0100, 1).WithTrueVersion(10, 0, 26100);
+  m.WithKernelPage(10, 0, 0xF0000000u | 26100);
   m.WithCurrentVersion("UBR", kRegDword, std::string("\x2d\x0a\0\0", 4));
   m.productInfo = 0x30;
   m.wow64 = Wow64::Yes;
@@ -207,6 +209,36 @@ Machine& Machine::WithCurrentVersion(const std::string& name, std::uint32_t type
                                      const std::string& data, bool failDataRead) {
   hklm[Upper(kCurrentVersion)].values[Upper(name)] = RegValue{type, data, failDataRead};
   return *this;
+}
+
+Machine& Machine::WithKernelPage(int major, int minor, std::uint32_t build) {
+  kernelPage.emplace();
+  (*kernelPage)[winapi::kSharedNtMajorVersion] = static_cast<std::uint32_t>(major);
+  (*kernelPage)[winapi::kSharedNtMinorVersion] = static_cast<std::uint32_t>(minor);
+  if (build != 0) (*kernelPage)[winapi::kSharedNtBuildNumber] = build;
+  if (extended) {
+    (*kernelPage)[winapi::kSharedNtProductType] = extended->wProductType;
+    (*kernelPage)[winapi::kSharedProductTypeIsValid] = 1;
+  }
+  return *this;
+}
+
+bool Machine::ReadKernelSharedData(std::uint32_t offset, std::uint32_t* value) {
+  // Only the NT family maps the page: a 9x program that read there would crash.
+  if (!basic || basic->dwPlatformId != 2) std::abort();
+  if (!kernelPage || offset > 0x1000 - sizeof *value) return false;
+  const auto field = kernelPage->find(offset);
+  *value = field == kernelPage->end() ? 0 : field->second;
+  return true;
+}
+
+std::uint32_t Machine::GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) {
+  const auto variable = environment.find(name);
+  if (variable == environment.end()) return 0;
+  const auto length = static_cast<std::uint32_t>(variable->second.size());
+  if (size <= length) return length + 1;
+  std::memcpy(buffer, variable->second.c_str(), length + 1);
+  return length;
 }
 
 const char* Machine::CallWineGetText(winapi::ProcAddress function) {

@@ -58,6 +58,9 @@ struct Machine : winapi::Api {
   std::optional<std::string> wineBuildId;
   std::optional<std::pair<std::string, std::string>> wineHost;  // system, release
   std::vector<std::string> productInfoAsked;                    // "major.minor.spMajor.spMinor"
+  // KUSER_SHARED_DATA by offset, 0 where not given; absent: none to read (a 9x reader aborts).
+  std::optional<std::map<std::uint32_t, std::uint32_t>> kernelPage;
+  std::map<std::string, std::string> environment;  // the process's, by name
 
   // What the program did.
   int openKeys = 0;
@@ -77,6 +80,9 @@ struct Machine : winapi::Api {
   Machine& WithKey(const std::string& path);
   // RtlGetVersion's record: the NT family, this version.
   Machine& WithTrueVersion(int major, int minor, int build);
+  // The kernel's shared page of NT of this version, with the extended record's product type
+  // when there is one; the build is there from Windows 10 on.
+  Machine& WithKernelPage(int major, int minor, std::uint32_t build = 0);
   // A value of HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion.
   Machine& WithCurrentVersion(const std::string& name, std::uint32_t type, const std::string& data,
                               bool failDataRead = false);
@@ -104,6 +110,9 @@ struct Machine : winapi::Api {
   const char* CallWineGetText(winapi::ProcAddress function) override;
   bool CallWineGetHostVersion(winapi::ProcAddress function, const char** system,
                               const char** release) override;
+  bool ReadKernelSharedData(std::uint32_t offset, std::uint32_t* value) override;
+  std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer,
+                                        std::uint32_t size) override;
   // Windows-1252 for CP_ACP, as far as the euro sign; Latin-1 beyond it.
   int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text, int length,
                           char16_t* wide, int wideLength) override;

@@ -40,6 +40,7 @@ TEST(Json, EveryKeyWithItsValue) {
       R"(  "processArchitecture": "x86",)",
       R"(  "nativeArchitecture": "x64",)",
       R"(  "wine": null,)",
+      R"(  "compatibilityLayer": null,)",
       R"(  "report": [)",
       R"(    "TOSInfo methods",)",
   };

@@ -49,6 +49,10 @@ TEST(CInterface, TheBufferRuleAtItsEdges) {
        [](char* b, int n) { return ZorvikOSInfoReleaseName(ZORVIK_RELEASE_WINXP, b, n); }},
       {"ArchitectureName",
        [](char* b, int n) { return ZorvikOSInfoArchitectureName(ZORVIK_ARCH_X64, b, n); }},
+      {"CompatibilityLayerText",
+       [](char* b, int n) {
+         return ZorvikOSInfoCompatibilityLayerText(ZORVIK_LAYER_VERSION, b, n);
+       }},
   };
   struct Edge {
     const char* what;
@@ -66,7 +70,8 @@ TEST(CInterface, TheBufferRuleAtItsEdges) {
       {"many bytes more", true, 100, true},
   };
   Machine m = Machine::Windows11();
-  m.wow64 = Wow64::Failing;  // so that Errors has text
+  m.wow64 = Wow64::Failing;       // so that Errors has text
+  m.WithTrueVersion(6, 1, 7601);  // and the layer's text
   Boot boot(m);
   for (const Function& f : functions) {
     const std::string text = Ask(f.function);

@@ -3,6 +3,9 @@
 #include <zorvik/WinInfo.h>
 #include <zorvik/osinfo.h>
 
+#include <string>
+#include <vector>
+
 #include "UOSInfo/WinInfoDetail.h"
 #include "tests/unit/FakeMachine.h"
 
@@ -27,13 +30,15 @@ std::string Dword(std::uint32_t value) {
   return data;
 }
 
-// A 32-bit Windows NT system as it answers a 32-bit program with a manifest: the calls it
+// A 32-bit Windows NT system as it answers a 32-bit program with a manifest: the kernel's page
+// holds its version, with the build and the free-build flag from 10 on; the calls it
 // exports follow its version (RtlGetVersion from 2000, IsWow64Process and GetNativeSystemInfo
 // from XP, GetProductInfo from Vista, IsWow64Process2 from 10 1709).
 Machine Nt(int major, int minor, int build, const char* csd, int sp, int productType,
            int suite = 0x0100) {
   Machine m = Machine::Nt(major, minor, build, csd).WithEx(sp, 0, suite, productType);
   const int version = major * 100 + minor;
+  m.WithKernelPage(major, minor, major >= 10 ? 0xF0000000u | static_cast<std::uint32_t>(build) : 0);
   if (version >= 500) m.WithTrueVersion(major, minor, build);
   if (version >= 501) {
     m.wow64 = Wow64::No;
@@ -304,15 +309,28 @@ TEST(WinInfo, GetProductInfoIsAskedForTheTrueVersionAndServicePack) {
   EXPECT_EQ(m.productInfoAsked[0], "10.0.1.2");
 }
 
-TEST(WinInfo, RtlGetVersionThatFailsLeavesTheSnapshot) {
-  Machine m = NoManifest(Win10(19045, 1, 0x30));
-  m.rtlStatus = static_cast<long>(0xC0000001u);
-  Boot boot(m);
-  const TWinVersion v = TWinInfo::Version();
-  EXPECT_EQ(v.Major, 6);
-  EXPECT_EQ(v.Minor, 2);
-  EXPECT_EQ(v.Build, 9200);
-  EXPECT_EQ(TWinInfo::Release(), wrWin8);
+TEST(WinInfo, RtlGetVersionThatFailsLeavesTheSnapshotAndThePage) {
+  struct Row {
+    const char* what;
+    bool page;
+    const char* version;
+    TWinRelease release;
+  };
+  const Row rows[] = {
+      {"the page tells the machine", true, "10.0.19045", wrWin10},
+      {"without the page, the snapshot", false, "6.2.9200", wrWin8},
+  };
+  for (const Row& row : rows) {
+    Machine m = NoManifest(Win10(19045, 1, 0x30));
+    m.rtlStatus = static_cast<long>(0xC0000001u);
+    if (!row.page) m.kernelPage.reset();
+    Boot boot(m);
+    EXPECT_EQ(detail::Dotted(TWinInfo::Version()), row.version) << row.what;
+    EXPECT_EQ(detail::Dotted(TWinInfo::ToldVersion()), "6.2.9200") << row.what;
+    EXPECT_EQ(TWinInfo::Release(), row.release) << row.what;
+    // What the manifest did is no compatibility layer.
+    EXPECT_FALSE(TWinInfo::CompatibilityLayer().Present) << row.what;
+  }
 }
 
 TEST(WinInfo, EveryFeatureUpdateByItsBuild) {
@@ -575,6 +593,178 @@ TEST(WinInfo, WineAndItsHost) {
     }
     EXPECT_EQ(ZorvikOSInfoWine(ZORVIK_WINE_HOST_RELEASE + 1, nullptr, 0), -1) << row.what;
   }
+}
+
+// What a program is told under a layer: GetVersionEx's and RtlGetVersion's records say the
+// layer's Windows; the kernel's page and the registry keep the machine's.
+Machine Told(Machine m, int major, int minor, int build, const char* csd, int sp,
+             const char* layers) {
+  const Machine told = Nt(major, minor, build, csd, sp, m.extended->wProductType);
+  m.basic = told.basic;
+  m.extended = told.extended;
+  m.WithTrueVersion(major, minor, build);
+  if (layers != nullptr) m.environment["__COMPAT_LAYER"] = layers;
+  return m;
+}
+
+// What the registry's CurrentVersion says of the release it was installed as.
+Machine Registry(Machine m, const char* version, const char* build, const char* csd) {
+  m.WithCurrentVersion("CurrentVersion", kSz, version);
+  m.WithCurrentVersion("CurrentBuildNumber", kSz, build);
+  if (csd != nullptr) m.WithCurrentVersion("CSDVersion", kSz, csd);
+  return m;
+}
+
+Machine Win7() {
+  return Registry(X64(Product(Nt(6, 1, 7601, "Service Pack 1", 1, 1), 0x01)), "6.1", "7601",
+                  "Service Pack 1");
+}
+
+struct LayerCase {
+  const char* what;
+  Machine machine;
+  const char* version;  // the machine's
+  TWinRelease release;  // the machine's
+  const char* told;     // "" for no layer, else version, release, service pack and layers
+  const char* name;
+};
+
+const LayerCase kLayers[] = {
+    {"98 has no page and no layer",
+     [] {
+       Machine m = Win98UnderWine();
+       m.environment["__COMPAT_LAYER"] = "WIN95";
+       return m;
+     }(),
+     "4.10.2222", wrWin98SE, "",
+     "Windows 98 Second Edition (build 2222), x86 program on x86 Windows"},
+    {"NT 4.0 with its page",
+     Registry(Nt(4, 0, 1381, "Service Pack 6", 6, 1, 0), "4.0", "1381", "Service Pack 6"),
+     "4.0.1381", wrWinNT4Workstation, "",
+     "Windows NT 4.0 Workstation, Service Pack 6 (build 1381), x86 program on x86 Windows"},
+    {"7 under XP SP3", Told(Win7(), 5, 1, 2600, "Service Pack 3", 3, "WINXPSP3"), "6.1.7601",
+     wrWin7, "5.1.2600|Windows XP|Service Pack 3|WINXPSP3",
+     "Windows 7 Ultimate, Service Pack 1 (build 7601), x86 program on x64 Windows, told Windows "
+     "XP (5.1.2600) by a compatibility layer"},
+    {"10 under 7, the build from the page",
+     Told(Win10(19045, 5247, 0x30), 6, 1, 7601, "Service Pack 1", 1, "WIN7RTM"), "10.0.19045",
+     wrWin10, "6.1.7601|Windows 7|Service Pack 1|WIN7RTM",
+     "Windows 10 Pro, version 22H2 (OS build 19045.5247), x86 program on x64 Windows, told "
+     "Windows 7 (6.1.7601) by a compatibility layer"},
+    {"11 under XP SP3, several layers",
+     Told(Win10(26100, 2605, 0x30), 5, 1, 2600, "Service Pack 3", 3, "WINXPSP3 HIGHDPIAWARE"),
+     "10.0.26100", wrWin11, "5.1.2600|Windows XP|Service Pack 3|WINXPSP3 HIGHDPIAWARE",
+     "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on x64 Windows, told "
+     "Windows XP (5.1.2600) by a compatibility layer"},
+    {"11 under Vista, __COMPAT_LAYER unset",
+     Told(Win10(26100, 2605, 0x30), 6, 0, 6002, "Service Pack 2", 2, nullptr), "10.0.26100",
+     wrWin11, "6.0.6002|Windows Vista|Service Pack 2|",
+     "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on x64 Windows, told "
+     "Windows Vista (6.0.6002) by a compatibility layer"},
+    {"11 under no layer, __COMPAT_LAYER set to one that leaves the version",
+     [] {
+       Machine m = Win10(26100, 2605, 0x30);
+       m.environment["__COMPAT_LAYER"] = "RUNASINVOKER";
+       return m;
+     }(),
+     "10.0.26100", wrWin11, "",
+     "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on x64 Windows"},
+    {"told higher than the machine: 7 told 10", Told(Win7(), 10, 0, 18362, "", 0, nullptr),
+     "6.1.7601", wrWin7, "10.0.18362|Windows 10||",
+     "Windows 7 Ultimate, Service Pack 1 (build 7601), x86 program on x64 Windows, told Windows "
+     "10 (10.0.18362) by a compatibility layer"},
+    {"8.1 under Vista, the registry of another release",
+     Told(Registry(X64(Product(Nt(6, 3, 9600, "", 0, 1), 0x30)), "6.1", "7601", "Service Pack 1"),
+          6, 0, 6002, "Service Pack 2", 2, "VISTASP2"),
+     "6.3.0", wrWin81, "6.0.6002|Windows Vista|Service Pack 2|VISTASP2",
+     "Windows 8.1 Pro (build 0), x86 program on x64 Windows, told Windows Vista (6.0.6002) by a "
+     "compatibility layer"},
+    {"Server 2019 told a workstation XP, as Wine's layers tell the product type too",
+     [] {
+       Machine m = Told(Win10(17763, 6659, 0x07, 3), 5, 1, 2600, "Service Pack 3", 3, "WINXPSP3");
+       m.extended->wProductType = 1;
+       return m;
+     }(),
+     "10.0.17763", wrWinServer2019, "5.1.2600|Windows XP|Service Pack 3|WINXPSP3",
+     "Windows Server 2019 Standard, version 1809 (OS build 17763.6659), x86 program on x64 "
+     "Windows, told Windows XP (5.1.2600) by a compatibility layer"},
+    {"a long __COMPAT_LAYER",
+     Told(Win10(26100, 2605, 0x30), 5, 1, 2600, "Service Pack 3", 3,
+          "WINXPSP3 HIGHDPIAWARE DISABLETHEMES 256COLOR 640X480 RUNASADMIN DISABLEDWM"),
+     "10.0.26100", wrWin11,
+     "5.1.2600|Windows XP|Service Pack 3|WINXPSP3 HIGHDPIAWARE DISABLETHEMES 256COLOR 640X480 "
+     "RUNASADMIN DISABLEDWM",
+     "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86 program on x64 Windows, told "
+     "Windows XP (5.1.2600) by a compatibility layer"},
+};
+
+// The JSON's "compatibilityLayer" for a row's told text.
+std::string LayerJson(const std::string& told) {
+  if (told.empty()) return "null";
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (std::string::size_type bar; (bar = told.find('|', start)) != std::string::npos;) {
+    parts.push_back(told.substr(start, bar - start));
+    start = bar + 1;
+  }
+  parts.push_back(told.substr(start));
+  return "{\n    \"version\": \"" + parts[0] + "\",\n    \"release\": \"" + parts[1] +
+         "\",\n    \"servicePack\": \"" + parts[2] + "\",\n    \"layers\": \"" + parts[3] +
+         "\"\n  }";
+}
+
+std::string LayerText(int what) {
+  const int length = ZorvikOSInfoCompatibilityLayerText(what, nullptr, 0);
+  std::string text(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, '#');
+  ZorvikOSInfoCompatibilityLayerText(what, &text[0], length + 1);
+  text.pop_back();
+  return length < 0 ? "<failed>" : text;
+}
+
+class Layers : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(Layers, TheMachineAndWhatItTells) {
+  const LayerCase& c = GetParam();
+  Machine m = c.machine;
+  Boot boot(m);
+  const std::string told = c.told;
+  EXPECT_EQ(detail::Dotted(TWinInfo::Version()), c.version);
+  EXPECT_EQ(TWinInfo::Release(), c.release) << WinReleaseNames[TWinInfo::Release()];
+  EXPECT_EQ(detail::DisplayName(arX86), c.name);
+  const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
+  EXPECT_EQ(layer.Present, !told.empty());
+  std::vector<std::string> errors;
+  const std::string json = OSInfoJson(errors);
+  EXPECT_NE(json.find("\n  \"compatibilityLayer\": " + LayerJson(told) + ",\n"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\n  \"version\": \"" + std::string(c.version) + "\",\n"), std::string::npos);
+  // The C face: the told version and its release, else the machine's; the texts.
+  int major = -1, minor = -1, build = -1, release = -1;
+  EXPECT_EQ(ZorvikOSInfoCompatibilityLayer(&major, &minor, &build, &release), told.empty() ? 0 : 1);
+  const TWinVersion v = layer.Present ? layer.Version : TWinInfo::Version();
+  EXPECT_EQ(std::vector<int>({major, minor, build}), std::vector<int>({v.Major, v.Minor, v.Build}));
+  EXPECT_EQ(release, layer.Present ? layer.Release : TWinInfo::Release());
+  ZorvikOSInfoCompatibilityLayer(nullptr, nullptr, nullptr, nullptr);
+  const std::string texts =
+      LayerText(ZORVIK_LAYER_VERSION) + "|" + LayerText(ZORVIK_LAYER_RELEASE) + "|" +
+      LayerText(ZORVIK_LAYER_SERVICE_PACK) + "|" + LayerText(ZORVIK_LAYER_NAMES);
+  EXPECT_EQ(texts, told.empty() ? "|||" : told);
+  EXPECT_EQ(m.openKeys, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Layers, ::testing::ValuesIn(kLayers),
+                         [](const ::testing::TestParamInfo<LayerCase>& param) {
+                           return fake::TestName(param.param.what);
+                         });
+
+TEST(WinInfo, TheLayerTextsRefuseNumbersTheyDoNotKnow) {
+  Machine m = Told(Win7(), 5, 1, 2600, "Service Pack 3", 3, "WINXPSP3");
+  Boot boot(m);
+  char buffer[16] = "#";
+  for (const int unknown : {-1, ZORVIK_LAYER_NAMES + 1}) {
+    EXPECT_EQ(ZorvikOSInfoCompatibilityLayerText(unknown, buffer, sizeof buffer), -1) << unknown;
+  }
+  EXPECT_STREQ(buffer, "#");
 }
 
 }  // namespace

@@ -107,6 +107,16 @@ constexpr int kSmMediaCenter = 87;
 constexpr int kSmServerR2 = 89;
 // CP_ACP.
 constexpr std::uint32_t kCpAcp = 0;
+// KUSER_SHARED_DATA's NtBuildNumber (from Windows 10 on; before, the offset holds another field).
+constexpr std::uint32_t kSharedNtBuildNumber = 0x260;
+// KUSER_SHARED_DATA's NtProductType: VER_NT_WORKSTATION, _DOMAIN_CONTROLLER or _SERVER.
+constexpr std::uint32_t kSharedNtProductType = 0x264;
+// KUSER_SHARED_DATA's ProductTypeIsValid, a byte: nonzero when NtProductType is set.
+constexpr std::uint32_t kSharedProductTypeIsValid = 0x268;
+// KUSER_SHARED_DATA's NtMajorVersion (from NT 4.0 on).
+constexpr std::uint32_t kSharedNtMajorVersion = 0x26C;
+// KUSER_SHARED_DATA's NtMinorVersion (from NT 4.0 on).
+constexpr std::uint32_t kSharedNtMinorVersion = 0x270;
 
 // The Windows calls the library makes, each with the Windows function's meaning and result.
 class Api {
@@ -166,6 +176,13 @@ class Api {
   // failure.
   virtual int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text,
                                   int length, char16_t* wide, int wideLength);
+  // The 32-bit value at offset of KUSER_SHARED_DATA, the page that the NT kernel maps read-only
+  // at 0x7FFE0000 into every process: false for an offset outside the page. Only the NT family
+  // has the page: 95, 98 and Me must not ask.
+  virtual bool ReadKernelSharedData(std::uint32_t offset, std::uint32_t* value);
+  // GetEnvironmentVariableA: the length without the NUL when the text fits in size bytes, the
+  // size it needs with the NUL when not, 0 when the variable is unset.
+  virtual std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size);
 };
 
 // The implementation in force: the one a ScopedApi has bound, else the real one.
