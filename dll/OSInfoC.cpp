@@ -213,4 +213,13 @@ int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int
       buffer, size);
 }
 
+int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size) {
+  return Text(
+      [] {
+        std::vector<std::string> errors;
+        return zorvik::OSInfoPrometheus(errors);
+      },
+      buffer, size);
+}
+
 }  // extern "C"

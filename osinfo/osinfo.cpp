@@ -1,6 +1,10 @@
 // osinfo: which Windows this is. Plain, one line for people, a few answers
-// and the whole report; with --json, one JSON object for scripts. Text goes
-// out through fputs: printf would link MinGW's own, far larger, formatter.
+// and the whole report; with --json, one JSON object for scripts; with
+// --prometheus or --textfile, the metrics that fleets collect. Text goes out
+// through fputs: printf would link MinGW's own, far larger, formatter.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +14,8 @@
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
 #include <zorvik/osinfo.h>  // the version
+
+#include "TextFile.h"
 
 namespace {
 
@@ -81,12 +87,35 @@ int PrintPlain() {
   return status;
 }
 
+// The metrics, on standard output or in place of DIR\zorvik_osinfo.prom.
+int PrintPrometheus(const char* folder) {
+  std::vector<std::string> errors;
+  const std::string text = zorvik::OSInfoPrometheus(errors);
+  for (const std::string& error : errors) Complain(error);
+  if (folder == nullptr) {
+    // Binary, so that the lines end in LF alone, as the format asks.
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    const std::string failure = ReplaceTextFile(folder, "zorvik_osinfo.prom", text);
+    if (!failure.empty()) {
+      Complain(failure);
+      return 1;
+    }
+  }
+  return errors.empty() ? 0 : 1;
+}
+
 constexpr const char* kUsage =
-    "usage: osinfo [--json | --help | --version]\n"
-    "  (none)     the one line, a few answers and the 31-line report\n"
-    "  --json     one JSON object, for scripts\n"
-    "  --help     this text (also -h and /?)\n"
-    "  --version  osinfo's version\n";
+    "usage: osinfo [--json | --prometheus | --textfile DIR | --help | --version]\n"
+    "  (none)          the one line, a few answers and the 31-line report\n"
+    "  --json          one JSON object, for scripts\n"
+    "  --prometheus    the metrics in Prometheus's text format\n"
+    "  --textfile DIR  the metrics in place of DIR\\zorvik_osinfo.prom, replaced whole,\n"
+    "                  for a textfile collector\n"
+    "  --help          this text (also -h and /?)\n"
+    "  --version       osinfo's version\n";
 
 bool Is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
 
@@ -95,6 +124,8 @@ bool Is(const char* argument, const char* name) { return std::strcmp(argument, n
 int main(int argc, char** argv) {
   if (argc == 1) return PrintPlain();
   if (argc == 2 && Is(argv[1], "--json")) return PrintJson();
+  if (argc == 2 && Is(argv[1], "--prometheus")) return PrintPrometheus(nullptr);
+  if (argc == 3 && Is(argv[1], "--textfile")) return PrintPrometheus(argv[2]);
   if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h") || Is(argv[1], "/?"))) {
     Print(kUsage);
     return 0;

@@ -136,4 +136,10 @@ class TWinInfo {
 // message to errors.
 std::string OSInfoJson(std::vector<std::string>& errors);
 
+// The same answers in Prometheus's text exposition format 0.0.4, for a textfile collector or a
+// Pushgateway: UTF-8, LF line ends, a HELP and a TYPE line for each metric, and the same labels
+// from run to run on one machine. A question that raises leaves its label "" and adds its
+// message to errors.
+std::string OSInfoPrometheus(std::vector<std::string>& errors);
+
 }  // namespace zorvik

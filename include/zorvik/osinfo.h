@@ -160,6 +160,11 @@ int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayer(int* major, int* minor, int* bu
    buffer rule; -1 for a number it does not know, with nothing written. Since 1.1.0. */
 int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int size);
 
+/* The answers in Prometheus's text exposition format 0.0.4, as osinfo --prometheus prints it (LF
+   line ends), by the buffer rule; -1 when no answer can be made. An agent in any language can
+   serve it or push it. Since 1.1.0. */
+int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size);
+
 #ifdef __cplusplus
 }
 #endif

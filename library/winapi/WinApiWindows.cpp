@@ -125,6 +125,12 @@ class RealApi final : public Api {
                                         std::uint32_t size) override {
     return ::GetEnvironmentVariableA(name, buffer, size);
   }
+  bool GetSystemTimeAsFileTime(std::uint64_t* fileTime) override {
+    FILETIME now = {};
+    ::GetSystemTimeAsFileTime(&now);
+    *fileTime = static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+    return true;
+  }
 };
 
 // At namespace scope, set up before any code runs (it has no state): a local

@@ -13,6 +13,8 @@
 
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
+#include "UOSInfo/WinInfoDetail.h"
+#include "tests/unit/Exposition.h"
 #include "tests/unit/FakeMachine.h"
 
 namespace {
@@ -122,6 +124,7 @@ fake::Machine MachineFrom(FuzzedDataProvider& in) {
   }
   m.serverR2Metric = in.ConsumeIntegralInRange<int>(0, 1);
   m.ansiConversionFails = in.ConsumeBool();
+  if (in.ConsumeBool()) m.fileTime = in.ConsumeIntegral<std::uint64_t>();
   // The kernel's page and what a layer leaves: the registry's version, the environment.
   if (in.ConsumeBool()) {
     m.WithKernelPage(static_cast<int>(Version(in, 11)), in.ConsumeIntegralInRange<int>(0, 4),
@@ -228,6 +231,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (errors.empty() != error.empty()) Fail("the JSON fails where the report does", error);
+
+  // The same answers for Prometheus: text that its parser takes, carrying the texts exactly.
+  std::vector<std::string> promErrors;
+  std::string name;
+  std::string prometheus;
+  {
+    fake::Boot boot(machine);
+    prometheus = zorvik::OSInfoPrometheus(promErrors);
+    name = zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
+  }
+  const exposition::Parsed parsed = exposition::Parse(prometheus);
+  if (!parsed.error.empty()) Fail("text that Prometheus parses", parsed.error);
+  const auto info = exposition::Of(parsed, "zorvik_windows_info");
+  if (info.size() != 1 || info[0].labels.size() != 12) Fail("one series of 12 labels", prometheus);
+  if (info[0].labels.at("name") != name) Fail("the name carried exactly", prometheus);
+  if (exposition::Of(parsed, "zorvik_osinfo_error_info").size() != promErrors.size()) {
+    Fail("every failing question said", prometheus);
+  }
   if (machine.openKeys != 0) Fail("every key closed", std::to_string(machine.openKeys));
   return 0;
 }

@@ -37,6 +37,7 @@ case "$action" in
     exec "$WINE" "$@"
     ;;
   restart)
+    export DISPLAY=:$(cat "$state/display")
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
     "$WINESERVER" -p </dev/null >/dev/null 2>&1

@@ -232,6 +232,12 @@ bool Machine::ReadKernelSharedData(std::uint32_t offset, std::uint32_t* value) {
   return true;
 }
 
+bool Machine::GetSystemTimeAsFileTime(std::uint64_t* now) {
+  if (!fileTime) return false;
+  *now = *fileTime;
+  return true;
+}
+
 std::uint32_t Machine::GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size) {
   const auto variable = environment.find(name);
   if (variable == environment.end()) return 0;

@@ -61,6 +61,7 @@ struct Machine : winapi::Api {
   // KUSER_SHARED_DATA by offset, 0 where not given; absent: none to read (a 9x reader aborts).
   std::optional<std::map<std::uint32_t, std::uint32_t>> kernelPage;
   std::map<std::string, std::string> environment;  // the process's, by name
+  std::optional<std::uint64_t> fileTime;           // now, for GetSystemTimeAsFileTime
 
   // What the program did.
   int openKeys = 0;
@@ -111,6 +112,7 @@ struct Machine : winapi::Api {
   bool CallWineGetHostVersion(winapi::ProcAddress function, const char** system,
                               const char** release) override;
   bool ReadKernelSharedData(std::uint32_t offset, std::uint32_t* value) override;
+  bool GetSystemTimeAsFileTime(std::uint64_t* now) override;
   std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer,
                                         std::uint32_t size) override;
   // Windows-1252 for CP_ACP, as far as the euro sign; Latin-1 beyond it.

@@ -49,6 +49,7 @@ TEST(CInterface, TheBufferRuleAtItsEdges) {
        [](char* b, int n) { return ZorvikOSInfoReleaseName(ZORVIK_RELEASE_WINXP, b, n); }},
       {"ArchitectureName",
        [](char* b, int n) { return ZorvikOSInfoArchitectureName(ZORVIK_ARCH_X64, b, n); }},
+      {"Prometheus", ZorvikOSInfoPrometheus},
       {"CompatibilityLayerText",
        [](char* b, int n) {
          return ZorvikOSInfoCompatibilityLayerText(ZORVIK_LAYER_VERSION, b, n);
@@ -70,8 +71,9 @@ TEST(CInterface, TheBufferRuleAtItsEdges) {
       {"many bytes more", true, 100, true},
   };
   Machine m = Machine::Windows11();
-  m.wow64 = Wow64::Failing;       // so that Errors has text
-  m.WithTrueVersion(6, 1, 7601);  // and the layer's text
+  m.wow64 = Wow64::Failing;            // so that Errors has text
+  m.WithTrueVersion(6, 1, 7601);       // and the layer's text
+  m.fileTime = 116444736000000000ull;  // one time for every call
   Boot boot(m);
   for (const Function& f : functions) {
     const std::string text = Ask(f.function);

@@ -183,6 +183,8 @@ class Api {
   // GetEnvironmentVariableA: the length without the NUL when the text fits in size bytes, the
   // size it needs with the NUL when not, 0 when the variable is unset.
   virtual std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size);
+  // GetSystemTimeAsFileTime: now, in 100 ns since 1601 (UTC); false when it cannot be had.
+  virtual bool GetSystemTimeAsFileTime(std::uint64_t* fileTime);
 };
 
 // The implementation in force: the one a ScopedApi has bound, else the real one.

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include <string>
+#include <vector>
+
+#include <zorvik/WinInfo.h>
+
+#include "tests/unit/Exposition.h"
+#include "tests/unit/FakeMachine.h"
+
+namespace {
+
+using fake::Boot;
+using fake::Machine;
+using fake::Wow64;
+
+// 2025-12-17 10:00:00.042 UTC, in 100 ns since 1601.
+constexpr std::uint64_t kNow = 116444736000000000ull + 1765965600042ull * 10000;
+
+std::string Prometheus(Machine& m, std::vector<std::string>* errorsOut = nullptr) {
+  Boot boot(m);
+  std::vector<std::string> errors;
+  std::string text = zorvik::OSInfoPrometheus(errors);
+  if (errorsOut != nullptr) *errorsOut = errors;
+  return text;
+}
+
+TEST(Prometheus, EveryMetricWithItsHelpAndType) {
+  Machine m = Machine::Windows11();
+  m.fileTime = kNow;
+  std::vector<std::string> errors;
+  EXPECT_EQ(Prometheus(m, &errors),
+            "# HELP zorvik_windows_info Which Windows this machine runs, as osinfo names it; "
+            "always 1. A label whose question failed is empty.\n"
+            "# TYPE zorvik_windows_info gauge\n"
+            "zorvik_windows_info{release=\"Windows 11\",feature_update=\"24H2\",edition=\"Pro\","
+            "version=\"10.0.26100\",build=\"26100\",ubr=\"2605\",product_type=\"ptNTWorkstation\","
+            "server=\"false\",wow64=\"true\",process_architecture=\"x86\","
+            "native_architecture=\"x64\",name=\"Windows 11 Pro, version 24H2 (OS build "
+            "26100.2605), x86 program on x64 Windows\"} 1\n"
+            "# HELP zorvik_windows_build The Windows build number, 19045 of 10.0.19045.\n"
+            "# TYPE zorvik_windows_build gauge\n"
+            "zorvik_windows_build 26100\n"
+            "# HELP zorvik_windows_ubr The update build revision, the patch level: 5247 of "
+            "19045.5247; 0 where Windows keeps none.\n"
+            "# TYPE zorvik_windows_ubr gauge\n"
+            "zorvik_windows_ubr 2605\n"
+            "# HELP zorvik_wine_info Wine and its host, when this is Wine rather than "
+            "Windows; always 1, and no series off Wine.\n"
+            "# TYPE zorvik_wine_info gauge\n"
+            "# HELP zorvik_osinfo_build_info The version of osinfo that made this text; "
+            "always 1.\n"
+            "# TYPE zorvik_osinfo_build_info gauge\n"
+            "zorvik_osinfo_build_info{version=\"1.1.0\"} 1\n"
+            "# HELP zorvik_osinfo_errors The number of questions that failed when this text "
+            "was made; 0 when none did.\n"
+            "# TYPE zorvik_osinfo_errors gauge\n"
+            "zorvik_osinfo_errors 0\n"
+            "# HELP zorvik_osinfo_error_info A question that failed when this text was made: "
+            "its label of zorvik_windows_info and its message; always 1.\n"
+            "# TYPE zorvik_osinfo_error_info gauge\n"
+            "# HELP zorvik_osinfo_last_run_timestamp_seconds When osinfo made this text, in "
+            "seconds since 1970 (UTC).\n"
+            "# TYPE zorvik_osinfo_last_run_timestamp_seconds gauge\n"
+            "zorvik_osinfo_last_run_timestamp_seconds 1765965600.042\n");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST(Prometheus, RegistryTextIsCarriedExactlyAndStillParses) {
+  struct Row {
+    const char* what;
+    std::string displayVersion;  // the feature update, of a build the table does not name
+    bool conversionFails;
+    std::string expected;  // the label's value once unescaped
+  };
+  const Row rows[] = {
+      {"plain", "27H2", false, "27H2"},
+      {"a backslash", "a\\b", false, "a\\b"},
+      {"a double quote", "say \"hi\"", false, "say \"hi\""},
+      {"a line feed", "one\ntwo", false, "one\ntwo"},
+      {"an escape sequence taken literally", "\\n\\\"", false, "\\n\\\""},
+      {"a carriage return and a tab", "a\rb\tc", false, "a\rb\tc"},
+      {"Windows-1252", "caf\xE9 \x80", false, "caf\xC3\xA9 \xE2\x82\xAC"},
+      {"a code page that cannot convert it: Latin-1", "caf\xE9", true, "caf\xC3\xA9"},
+      {"a brace and an equals sign", "x\"}=1 {", false, "x\"}=1 {"},
+  };
+  for (const Row& row : rows) {
+    Machine m = Machine::Windows11();
+    m.basic->dwBuildNumber = m.extended->dwBuildNumber = 30000;
+    m.WithTrueVersion(10, 0, 30000).WithKernelPage(10, 0, 30000);
+    m.WithCurrentVersion("DisplayVersion", winapi::kRegSz, row.displayVersion);
+    m.ansiConversionFails = row.conversionFails;
+    const exposition::Parsed parsed = exposition::Parse(Prometheus(m));
+    ASSERT_EQ(parsed.error, "") << row.what;
+    const auto info = exposition::Of(parsed, "zorvik_windows_info");
+    ASSERT_EQ(info.size(), 1u) << row.what;
+    EXPECT_EQ(info[0].labels.at("feature_update"), row.expected) << row.what;
+    EXPECT_NE(info[0].labels.at("name").find(", version " + row.expected + " "), std::string::npos)
+        << row.what;
+  }
+}
+
+TEST(Prometheus, FailingQuestionsLeaveTheirLabelsEmptyAndAreCounted) {
+  struct Row {
+    const char* what;
+    Machine machine;
+    std::vector<std::pair<std::string, std::string>> failed;  // question, message
+  };
+  Machine badHandle = Machine::Windows11();
+  badHandle.wow64 = Wow64::Failing;
+  const std::string typeError =
+      "Type de donn\xC3\xA9"
+      "es incorrect pour 'ProductType'";
+  const Row rows[] = {
+      {"nothing fails", Machine::Windows11(), {}},
+      {"the WOW64 query", badHandle, {{"wow64", "Bad process handle"}}},
+      {"ProductType of another type",
+       Machine::Nt(4, 0, 1381, "").WithProductType(fake::kRegDword, std::string(4, '\1')),
+       {{"product_type", typeError}, {"server", typeError}}},
+  };
+  for (const Row& row : rows) {
+    Machine m = row.machine;
+    std::vector<std::string> errors;
+    const exposition::Parsed parsed = exposition::Parse(Prometheus(m, &errors));
+    ASSERT_EQ(parsed.error, "") << row.what;
+    const auto info = exposition::Of(parsed, "zorvik_windows_info");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].labels.size(), 12u) << "every label, failed or not";
+    std::vector<std::pair<std::string, std::string>> failed;
+    for (const auto& sample : exposition::Of(parsed, "zorvik_osinfo_error_info")) {
+      failed.emplace_back(sample.labels.at("question"), sample.labels.at("message"));
+      EXPECT_EQ(info[0].labels.at(sample.labels.at("question")), "") << row.what;
+    }
+    EXPECT_EQ(failed, row.failed) << row.what;
+    EXPECT_EQ(exposition::Of(parsed, "zorvik_osinfo_errors").at(0).value,
+              std::to_string(row.failed.size()))
+        << row.what;
+    EXPECT_EQ(errors.size(), row.failed.size()) << row.what;
+  }
+}
+
+TEST(Prometheus, WineHasItsSeriesAndWindowsNone) {
+  Machine windows = Machine::Windows11();
+  EXPECT_TRUE(exposition::Of(exposition::Parse(Prometheus(windows)), "zorvik_wine_info").empty());
+  Machine wine = Machine::Windows11();
+  wine.wineVersion = "8.0";
+  wine.wineBuildId = "wine-8.0 (Debian 8.0~repack-4)";
+  wine.wineHost = std::make_pair(std::string("Linux"), std::string("6.1.0-28-amd64"));
+  const auto samples = exposition::Of(exposition::Parse(Prometheus(wine)), "zorvik_wine_info");
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_EQ(samples[0].labels,
+            (std::map<std::string, std::string>{{"version", "8.0"},
+                                                {"build_id", "wine-8.0 (Debian 8.0~repack-4)"},
+                                                {"host_system", "Linux"},
+                                                {"host_release", "6.1.0-28-amd64"}}));
+}
+
+TEST(Prometheus, OnlyTheTimestampChangesFromRunToRun) {
+  struct Row {
+    const char* what;
+    std::optional<std::uint64_t> fileTime;
+    const char* seconds;
+  };
+  const Row rows[] = {
+      {"no clock", std::nullopt, "0.000"},
+      {"before 1970", 1000, "0.000"},
+      {"1970", 116444736000000000ull, "0.000"},
+      {"a whole second", 116444736000000000ull + 10000000ull, "1.000"},
+      {"now", kNow, "1765965600.042"},
+      {"far ahead", 116444736000000000ull + 99999999999999ull * 10000, "99999999999.999"},
+  };
+  std::string first;
+  for (const Row& row : rows) {
+    Machine m = Machine::Windows11();
+    m.fileTime = row.fileTime;
+    const std::string text = Prometheus(m);
+    const auto stamp =
+        exposition::Of(exposition::Parse(text), "zorvik_osinfo_last_run_timestamp_seconds");
+    ASSERT_EQ(stamp.size(), 1u) << row.what;
+    EXPECT_EQ(stamp[0].value, row.seconds) << row.what;
+    const std::string rest = text.substr(0, text.rfind('\n', text.size() - 2));
+    if (first.empty()) first = rest;
+    EXPECT_EQ(rest, first) << row.what;
+  }
+}
+
+}  // namespace
