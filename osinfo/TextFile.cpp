@@ -1,4 +1,4 @@
-// The Windows side of osinfo --textfile.
+// The Windows side of osinfo --prometheus and --textfile.
 #include "TextFile.h"
 
 #include <windows.h>
@@ -61,6 +61,10 @@ bool WriteWhole(HANDLE file, const std::string& text) {
 }
 
 }  // namespace
+
+bool WriteStandardOutput(const std::string& text) {
+  return WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), text);
+}
 
 std::string ReplaceTextFile(const std::string& folder, const std::string& name,
                             const std::string& text) {

@@ -2,9 +2,6 @@
 // and the whole report; with --json, one JSON object for scripts; with
 // --prometheus or --textfile, the metrics that fleets collect. Text goes out
 // through fputs: printf would link MinGW's own, far larger, formatter.
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -93,10 +90,7 @@ int PrintPrometheus(const char* folder) {
   const std::string text = zorvik::OSInfoPrometheus(errors);
   for (const std::string& error : errors) Complain(error);
   if (folder == nullptr) {
-    // Binary, so that the lines end in LF alone, as the format asks.
-    std::fflush(stdout);
-    _setmode(_fileno(stdout), _O_BINARY);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!WriteStandardOutput(text)) return 1;
   } else {
     const std::string failure = ReplaceTextFile(folder, "zorvik_osinfo.prom", text);
     if (!failure.empty()) {

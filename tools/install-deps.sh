@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, when missing: the Debian packages,
+# Installs what the build and the tests need, when missing: the Debian packages
+# (among them Prometheus, node_exporter and the Pushgateway that the fleet test
+# runs, and Go and Rust's Windows target for the README's examples),
 # the sources that the 486 run-time is built from (gcc-12-source, and a deb-src
 # line for mingw-w64's), and 32-bit Wine, which the tests run the shipped 32-bit
 # program with. Where the
@@ -12,6 +14,8 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
   gcc-12-source patch patchutils
+  prometheus prometheus-node-exporter prometheus-pushgateway
+  golang-go rustc libstd-rust-dev-windows
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

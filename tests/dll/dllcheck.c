@@ -69,6 +69,7 @@ static struct {
   int(ZORVIK_WINAPI* Wine)(int, char*, int);
   int(ZORVIK_WINAPI* CompatibilityLayer)(int*, int*, int*, int*);
   int(ZORVIK_WINAPI* CompatibilityLayerText)(int, char*, int);
+  int(ZORVIK_WINAPI* Prometheus)(char*, int);
 } dll;
 
 static int failures = 0;
@@ -166,6 +167,7 @@ static int Bind(void) {
   FIND(Wine, "ZorvikOSInfoWine")
   FIND(CompatibilityLayer, "ZorvikOSInfoCompatibilityLayer")
   FIND(CompatibilityLayerText, "ZorvikOSInfoCompatibilityLayerText")
+  FIND(Prometheus, "ZorvikOSInfoPrometheus")
 #else
   dll.DllVersion = ZorvikOSInfoDllVersion;
   dll.Json = ZorvikOSInfoJson;
@@ -184,8 +186,36 @@ static int Bind(void) {
   dll.Wine = ZorvikOSInfoWine;
   dll.CompatibilityLayer = ZorvikOSInfoCompatibilityLayer;
   dll.CompatibilityLayerText = ZorvikOSInfoCompatibilityLayerText;
+  dll.Prometheus = ZorvikOSInfoPrometheus;
 #endif
   return 1;
+}
+
+/* Prints "prometheus.windowsInfo " and the zorvik_windows_info line of the Prometheus text. */
+static char metrics[JSON_SIZE];
+static void PrintWindowsInfo(void) {
+  const char* line = metrics;
+  const char* name = "zorvik_windows_info{";
+  int i, length = dll.Prometheus(metrics, JSON_SIZE);
+  if (length < 0 || length >= JSON_SIZE) {
+    Fail("the Prometheus text");
+    return;
+  }
+  for (i = 0; i < length; ++i) {
+    int k = 0;
+    while (name[k] != '\0' && line[k] == name[k]) ++k;
+    if (name[k] == '\0') {
+      for (k = 0; line[k] != '\n'; ++k) {
+      }
+      Print("prometheus.windowsInfo ");
+      metrics[line - metrics + k + 1] = '\0';
+      Print(line);
+      return;
+    }
+    while (metrics[i] != '\n') ++i;
+    line = metrics + i + 1;
+  }
+  Fail("no zorvik_windows_info in the Prometheus text");
 }
 
 /* What each thread was told. */
@@ -313,6 +343,7 @@ static int Run(void) {
   PrintText("layer.servicePack",
             dll.CompatibilityLayerText(ZORVIK_LAYER_SERVICE_PACK, text, sizeof text));
   PrintText("layer.layers", dll.CompatibilityLayerText(ZORVIK_LAYER_NAMES, text, sizeof text));
+  PrintWindowsInfo();
   Print("dllVersion ");
   PrintNumber(dll.DllVersion());
   Print("\n");

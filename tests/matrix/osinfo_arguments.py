@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "gui-session.sh")
-USAGE = "usage: osinfo [--json | --help | --version]"
+USAGE = "usage: osinfo [--json | --prometheus | --textfile DIR | --help | --version]"
 
 # Arguments, the exit status, what starts standard output, what starts standard error.
 ROWS = [
@@ -18,6 +18,9 @@ ROWS = [
     (["--jsn"], 2, "", USAGE),
     (["-?"], 2, "", USAGE),
     (["--json", "--help"], 2, "", USAGE),
+    (["--textfile"], 2, "", USAGE),
+    (["--prometheus", "x"], 2, "", USAGE),
+    (["--textfile", "Z:\\tmp", "x"], 2, "", USAGE),
     ([""], 2, "", USAGE),
 ]
 

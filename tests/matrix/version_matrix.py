@@ -119,8 +119,16 @@ def check_osinfo(version, raw, state, osinfo, no_manifest):
 DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe"]
 
 
-def typed_answers(osinfo):
-    """What dllcheck's answer lines must say, for osinfo's JSON."""
+@functools.lru_cache
+def osinfo_windows_info(state, version, osinfo):
+    """The zorvik_windows_info line of what osinfo --prometheus prints under this version."""
+    text = run(SESSION, "run", state, osinfo, "--prometheus").decode("utf-8")
+    return next(line for line in text.split("\n") if line.startswith("zorvik_windows_info{"))
+
+
+def typed_answers(osinfo, windows_info=None):
+    """What dllcheck's answer lines must say, for osinfo's JSON and, given it, the
+    zorvik_windows_info line of its Prometheus text."""
     def truth(key):
         return "-1" if key not in osinfo else "1" if osinfo[key] else "0"
     return {"name": osinfo["name"], "version": osinfo["version"], "ubr": str(osinfo["ubr"]),
@@ -130,7 +138,8 @@ def typed_answers(osinfo):
             "server": truth("server"), "errors": "0", "threads": "8 same",
             **{f"wine.{key}": (osinfo["wine"] or {}).get(key, "")
                for key in ("version", "buildId", "hostSystem", "hostRelease")},
-            **layer_answers(osinfo)}
+            **layer_answers(osinfo),
+            **({"prometheus.windowsInfo": windows_info} if windows_info else {})}
 
 
 def layer_answers(osinfo):
@@ -164,7 +173,7 @@ def check_dll(state, version, osinfo, dll_dir):
                 failures.append(f"  {label} {key}: {got.get(key, '<none>')!r}, "
                                 f"osinfo {want.get(key, '<none>')!r}")
         answers = dict(line.partition(" ")[::2] for line in lines.splitlines())
-        for key, value in typed_answers(want).items():
+        for key, value in typed_answers(want, osinfo_windows_info(state, version, osinfo)).items():
             if answers.get(key) != value:
                 failures.append(f"  {label} typed {key}: {answers.get(key)!r}, not {value!r}")
     return failures

@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""fleet.py STATE OSINFO-X86 OSINFO-X64 RULES: osinfo's metrics as a fleet's Prometheus takes
+them. Under Wine, osinfo --prometheus of both architectures must be text that promtool accepts,
+with the labels of osinfo --json; --textfile must replace its file whole (a reader that reads it
+all the while finds the old text or the new one, never a part or nothing), and must refuse a
+folder that is missing or cannot be written with a message, status 1 and nothing left behind.
+Then a real Prometheus, with the rules, scrapes node_exporter's textfile collector reading that
+folder and a Pushgateway to which the other osinfo's text is pushed: the series it stores must
+carry the JSON's texts exactly, and the rules must count both machines. Every server listens on
+127.0.0.1, on a free port, and is stopped whatever the outcome."""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
+NAME = "zorvik_osinfo.prom"
+# The labels of zorvik_windows_info and the JSON's keys that they carry.
+LABELS = {"release": "release", "feature_update": "featureUpdate", "edition": "edition",
+          "version": "version", "build": "build", "ubr": "ubr", "product_type": "productType",
+          "server": "server", "wow64": "wow64", "process_architecture": "processArchitecture",
+          "native_architecture": "nativeArchitecture", "name": "name"}
+WINE_LABELS = {"version": "version", "build_id": "buildId", "host_system": "hostSystem",
+               "host_release": "hostRelease"}
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def osinfo(state, program, *args, check=True):
+    result = subprocess.run([SESSION, "run", state, program, *args], capture_output=True,
+                            timeout=120)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"osinfo {' '.join(args)}: status {result.returncode}: "
+                           f"{result.stderr.decode('latin-1')}")
+    return result
+
+
+def json_labels(answers):
+    """zorvik_windows_info's labels as osinfo --json gives the answers."""
+    def text(value):
+        return ("true" if value else "false") if isinstance(value, bool) else str(value)
+    windows = {label: text(answers[key]) for label, key in LABELS.items()}
+    wine = {label: answers["wine"][key] for label, key in WINE_LABELS.items()} \
+        if answers["wine"] else None
+    return windows, wine
+
+
+def parse_labels(line):
+    """The name and labels of a sample line, its values unescaped."""
+    name, _, rest = line.partition("{")
+    labels, at = {}, 0
+    while rest[at] != "}":
+        equals = rest.index("=", at)
+        key, at, value = rest[at:equals], equals + 2, ""
+        while rest[at] != '"':
+            if rest[at] == "\\":
+                value += {"n": "\n"}.get(rest[at + 1], rest[at + 1])
+                at += 2
+            else:
+                value += rest[at]
+                at += 1
+        labels[key] = value
+        at += 1
+        if rest[at] == ",":
+            at += 1
+    return name, labels
+
+
+def samples(text, metric):
+    return [parse_labels(line)[1] for line in text.split("\n") if line.startswith(metric + "{")]
+
+
+def check_exposition(state, program):
+    """osinfo --prometheus against promtool and against osinfo --json."""
+    failures = []
+    text = osinfo(state, program, "--prometheus").stdout
+    lint = subprocess.run(["promtool", "check", "metrics"], input=text, capture_output=True)
+    if lint.returncode != 0:
+        failures.append(f"promtool check metrics: {lint.stdout.decode()}{lint.stderr.decode()}")
+    if b"\r" in text or not text.endswith(b"\n"):
+        failures.append("lines that do not end in LF alone")
+    text = text.decode("utf-8")
+    windows, wine = json_labels(json.loads(osinfo(state, program, "--json").stdout))
+    if samples(text, "zorvik_windows_info") != [windows]:
+        failures.append(f"zorvik_windows_info {samples(text, 'zorvik_windows_info')}, "
+                        f"the JSON {windows}")
+    if samples(text, "zorvik_wine_info") != ([wine] if wine else []):
+        failures.append(f"zorvik_wine_info {samples(text, 'zorvik_wine_info')}, the JSON {wine}")
+    return failures, windows
+
+
+def check_refusals(state, program, scratch):
+    """A folder that is missing, cannot be written, or has a folder where the file goes."""
+    failures = []
+    blocked = os.path.join(scratch, "blocked")
+    os.makedirs(os.path.join(blocked, NAME))
+    rows = [("missing", os.path.join(scratch, "missing"), ": no such folder"),
+            ("a file, not a folder", os.path.join(blocked, NAME, "..", "..", "fleet.txt"),
+             ": no such folder"),
+            ("not writable", "/proc", "cannot write in "),
+            ("a folder in the file's place", blocked, "cannot replace ")]
+    open(os.path.join(scratch, "fleet.txt"), "w").close()
+    for what, folder, message in rows:
+        before = sorted(os.listdir(folder)) if os.path.isdir(folder) and folder != "/proc" else []
+        result = osinfo(state, program, "--textfile", winpath(folder), check=False)
+        err = result.stderr.decode("latin-1")
+        after = sorted(os.listdir(folder)) if os.path.isdir(folder) and folder != "/proc" else []
+        if result.returncode != 1 or message not in err or not err.startswith("osinfo: "):
+            failures.append(f"{what}: status {result.returncode}, {err!r}")
+        if after != before or os.path.exists(os.path.join(scratch, "missing")):
+            failures.append(f"{what}: left {sorted(set(after) - set(before))}")
+    return failures
+
+
+def check_replacement(state, program, folder):
+    """Runs of --textfile while a reader reads the file all the while."""
+    failures = []
+    path = os.path.join(folder, NAME)
+    with open(path, "w") as old:
+        old.write("# an older run's text\n")
+    reads, bad, stop = [0], [], threading.Event()
+
+    def reader():
+        while not stop.is_set():
+            try:
+                with open(path, "rb") as f:
+                    text = f.read()
+            except FileNotFoundError:
+                bad.append("no file")
+                continue
+            reads[0] += 1
+            whole = text == b"# an older run's text\n" or (
+                text.startswith(b"# HELP zorvik_windows_info ") and
+                text.endswith(b"\n") and b"\nzorvik_osinfo_last_run_timestamp_seconds " in text)
+            if not whole:
+                bad.append(text[-80:])
+            others = [n for n in os.listdir(folder) if n.endswith(".prom") and n != NAME]
+            if others:
+                bad.append(f"other files a collector would read: {others}")
+
+    thread = threading.Thread(target=reader)
+    thread.start()
+    try:
+        for _ in range(6):
+            osinfo(state, program, "--textfile", winpath(folder))
+    finally:
+        stop.set()
+        thread.join()
+    if bad:
+        failures.append(f"the reader found, in {reads[0]} reads: {bad[:3]}")
+    if os.listdir(folder) != [NAME]:
+        failures.append(f"left in the folder: {os.listdir(folder)}")
+    got = open(path, "rb").read()
+    printed = osinfo(state, program, "--prometheus").stdout
+    if got.rsplit(b"\n", 2)[0] != printed.rsplit(b"\n", 2)[0]:
+        failures.append("the file is not what --prometheus prints")
+    print(f"  textfile: replaced 6 times under {reads[0]} reads, each whole")
+    return failures
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def get(url):
+    with urllib.request.urlopen(url, timeout=10) as response:
+        return response.read()
+
+
+def wait_ready(url, process, log):
+    for _ in range(300):
+        if process.poll() is not None:
+            raise RuntimeError(f"{url}: the server stopped: {open(log).read()[-2000:]}")
+        try:
+            get(url)
+            return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError(f"{url}: not ready")
+
+
+def query(port, expr):
+    url = f"http://127.0.0.1:{port}/api/v1/query?" + urllib.parse.urlencode({"query": expr})
+    return json.loads(get(url))["data"]["result"]
+
+
+def observe(port, want):
+    """What Prometheus holds now against what it must: the failures, and a summary."""
+    failures = []
+    stored = query(port, "zorvik_windows_info")
+    by_instance = {s["metric"]["instance"]: s["metric"] for s in stored}
+    for instance, (windows, _) in want.items():
+        got = {k: v for k, v in by_instance.get(instance, {}).items()
+               if k not in ("__name__", "job", "instance")}
+        if got != windows:
+            failures.append(f"Prometheus's {instance} series: {got}, the JSON {windows}")
+    release = {k: want["textfile"][0][k] for k in ("release", "feature_update")
+               if k in want["textfile"][0]}
+    counts = {json.dumps({k: v for k, v in c["metric"].items() if k != "__name__"},
+                         sort_keys=True): c["value"][1]
+              for c in query(port, "release_feature_update:zorvik_windows_info:count")}
+    same = all(want["textfile"][0].get(k) == want["pushed"][0].get(k)
+               for k in ("release", "feature_update"))
+    if counts.get(json.dumps(release, sort_keys=True)) != ("2" if same else "1"):
+        failures.append(f"the rule's count by release and feature update: {counts}")
+    wine = query(port, "version_host_system:zorvik_wine_info:count")
+    if [w["value"][1] for w in wine] != ["2"]:
+        failures.append(f"the rule's count of Wine hosts: {wine}")
+    age = query(port, "instance:zorvik_osinfo_last_run:age_seconds")
+    if len(age) != 2 or not all(0 <= float(a["value"][1]) < 600 for a in age):
+        failures.append(f"the age of each machine's text: {age}")
+    return failures, f"{len(stored)} series; machines by release and feature update {counts}"
+
+
+def check_prometheus(state, programs, rules, scratch):
+    """A real Prometheus, node_exporter's textfile collector and a Pushgateway."""
+    failures, servers = [], []
+    folder = os.path.join(scratch, "textfile")
+    os.makedirs(folder)
+    want = {}
+    textfile_osinfo, pushed_osinfo = programs[1], programs[0]
+    osinfo(state, textfile_osinfo, "--textfile", winpath(folder))
+    want["textfile"] = json_labels(json.loads(osinfo(state, textfile_osinfo, "--json").stdout))
+    want["pushed"] = json_labels(json.loads(osinfo(state, pushed_osinfo, "--json").stdout))
+    ports = {name: free_port() for name in ("node", "push", "prometheus")}
+    config = os.path.join(scratch, "prometheus.yml")
+    with open(config, "w") as f:
+        f.write(f"""global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+rule_files: [{json.dumps(os.path.abspath(rules))}]
+scrape_configs:
+  - job_name: node
+    static_configs: [{{targets: ["127.0.0.1:{ports['node']}"], labels: {{instance: textfile}}}}]
+  - job_name: pushgateway
+    honor_labels: true
+    static_configs: [{{targets: ["127.0.0.1:{ports['push']}"]}}]
+""")
+    commands = {
+        "node": ["prometheus-node-exporter", f"--web.listen-address=127.0.0.1:{ports['node']}",
+                 "--collector.disable-defaults", "--collector.textfile",
+                 f"--collector.textfile.directory={folder}"],
+        "push": ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{ports['push']}"],
+        "prometheus": ["prometheus", f"--config.file={config}",
+                       f"--storage.tsdb.path={os.path.join(scratch, 'tsdb')}",
+                       f"--web.listen-address=127.0.0.1:{ports['prometheus']}"],
+    }
+    try:
+        for name, command in commands.items():
+            log = os.path.join(scratch, name + ".log")
+            process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL)
+            servers.append(process)
+            ready = {"prometheus": "/-/ready", "push": "/-/ready"}.get(name, "/metrics")
+            wait_ready(f"http://127.0.0.1:{ports[name]}{ready}", process, log)
+        # What a machine with no exporter does: curl --data-binary @- to the Pushgateway.
+        text = osinfo(state, pushed_osinfo, "--prometheus").stdout
+        push = urllib.request.Request(
+            f"http://127.0.0.1:{ports['push']}/metrics/job/osinfo/instance/pushed", data=text,
+            method="PUT")
+        urllib.request.urlopen(push, timeout=10).read()
+        # Prometheus keeps no empty label: an empty answer is a missing label there.
+        for instance in want:
+            windows, wine = want[instance]
+            want[instance] = ({k: v for k, v in windows.items() if v}, wine)
+        deadline = time.monotonic() + 60
+        while True:
+            failures, report = observe(ports["prometheus"], want)
+            if not failures or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
+        if not failures:
+            print(f"  Prometheus: {report}")
+    finally:
+        for process in servers:
+            process.terminate()
+        for process in servers:
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+    return failures
+
+
+def main(state, osinfo32, osinfo64, rules):
+    failures = []
+    scratch = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
+    try:
+        for program in (osinfo32, osinfo64):
+            found, windows = check_exposition(state, program)
+            failures += found
+            print(f"{os.path.basename(os.path.dirname(os.path.dirname(program)))}: "
+                  f"zorvik_windows_info{json.dumps(windows)}")
+        failures += check_refusals(state, osinfo32, scratch)
+        replaced = os.path.join(scratch, "replaced")
+        os.makedirs(replaced)
+        failures += check_replacement(state, osinfo32, replaced)
+        failures += check_prometheus(state, (osinfo32, osinfo64), rules, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(main(*sys.argv[1:]))
