@@ -205,10 +205,16 @@ int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int
       [what] {
         const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
         if (!layer.Present) return std::string();
-        const std::string answers[] = {zorvik::detail::Dotted(layer.Version),
-                                       zorvik::WinReleaseNames[layer.Release], layer.ServicePack,
-                                       layer.Layers};
-        return zorvik::detail::AnsiToUtf8(answers[what]);
+        switch (what) {
+          case ZORVIK_LAYER_VERSION:
+            return zorvik::detail::Dotted(layer.Version);
+          case ZORVIK_LAYER_RELEASE:
+            return std::string(zorvik::WinReleaseNames[layer.Release]);
+          case ZORVIK_LAYER_SERVICE_PACK:
+            return zorvik::detail::AnsiToUtf8(layer.ServicePack);
+          default:
+            return zorvik::detail::AnsiToUtf8(layer.Layers);
+        }
       },
       buffer, size);
 }

@@ -1,6 +1,7 @@
 // Which Windows this is, by the names people use today: every release from
 // Windows 95 to Windows 11 and Windows Server 2025, its feature update,
-// edition and processor architectures, whatever the program's manifest says.
+// edition and processor architectures, whatever the program's manifest says
+// and whatever a compatibility layer tells the process.
 //
 // These questions only read: none raises, and what cannot be known is "", 0
 // or an unknown value. Calls that Windows 95 lacks are looked up at run time.

@@ -17,10 +17,12 @@
    GetVersionEx tells it, and with it TOSInfo's answers and the report (the
    JSON's "productType", "server", "wow64" and "report"): to a program
    without a manifest that names Windows 8.1 and 10, 8.1 and later say they
-   are Windows 8 (6.2, build 9200). The true-version answers (the JSON's
+   are Windows 8 (6.2, build 9200). The machine's answers (the JSON's
    "name", "release", "version", "build", "ubr", "featureUpdate" and
    "edition", and ZorvikOSInfoVersion, ZorvikOSInfoRelease and the
-   architectures) are the system's own, whatever the manifest says. */
+   architectures) are the system's own, whatever the manifest says and
+   whatever a compatibility layer tells the process; what it is told then
+   is in "compatibilityLayer" and ZorvikOSInfoCompatibilityLayer. */
 #ifndef ZORVIK_OSINFO_H
 #define ZORVIK_OSINFO_H
 

@@ -505,11 +505,14 @@ MachineVersion OwnVersion() {
 // An environment variable of this process, or "" when it is unset.
 std::string EnvironmentText(const char* name) {
   winapi::Api& api = winapi::Current();
-  std::vector<char> buffer(64);
+  std::string buffer(64, '\0');
   for (int tries = 0; tries < 3; ++tries) {
     const std::uint32_t length =
-        api.GetEnvironmentVariableA(name, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+        api.GetEnvironmentVariableA(name, &buffer[0], static_cast<std::uint32_t>(buffer.size()));
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
     buffer.resize(length);  // the size it needs, and it may have grown since
   }
   return std::string();
