@@ -1,6 +1,10 @@
 // Under Wine only: the real seam against a 64-bit prefix set to Windows 2000.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include <zorvik/UOSInfo.h>
 #include <zorvik/WinInfo.h>
 #include <zorvik/rtl/Registry.h>
@@ -54,6 +58,34 @@ TEST(RealSeam, ProductOptionsReadsAsText) {
   ASSERT_TRUE(registry.OpenKeyReadOnly("SYSTEM\\CurrentControlSet\\Control\\ProductOptions"));
   EXPECT_EQ(registry.ReadString("ProductType"), "WinNT");
   EXPECT_EQ(registry.ReadString("NoSuchValue"), "");
+}
+
+TEST(RealSeam, TheKernelsPageEnvironmentAndClock) {
+  winapi::Api& api = winapi::System();
+  std::uint32_t major = 0, minor = 0;
+  ASSERT_TRUE(api.ReadKernelSharedData(winapi::kSharedNtMajorVersion, &major));
+  ASSERT_TRUE(api.ReadKernelSharedData(winapi::kSharedNtMinorVersion, &minor));
+  EXPECT_EQ(major, 5u);
+  EXPECT_EQ(minor, 0u);
+  std::uint32_t beyond = 7;
+  EXPECT_FALSE(api.ReadKernelSharedData(0x1000, &beyond));
+  EXPECT_FALSE(api.ReadKernelSharedData(0x26E, &beyond)) << "not aligned";
+  EXPECT_EQ(beyond, 7u);
+  EXPECT_FALSE(zorvik::TWinInfo::CompatibilityLayer().Present);
+
+  // What the C run-time sets, Windows's own environment has.
+  ASSERT_EQ(_putenv("ZORVIK_SEAM_TEST=WINXPSP3 HIGHDPIAWARE"), 0);
+  char small[4] = "";
+  EXPECT_EQ(api.GetEnvironmentVariableA("ZORVIK_SEAM_TEST", small, sizeof small), 22u);
+  char text[64] = "";
+  EXPECT_EQ(api.GetEnvironmentVariableA("ZORVIK_SEAM_TEST", text, sizeof text), 21u);
+  EXPECT_EQ(std::string(text), "WINXPSP3 HIGHDPIAWARE");
+  EXPECT_EQ(api.GetEnvironmentVariableA("ZORVIK_NO_SUCH_VARIABLE", text, sizeof text), 0u);
+
+  std::uint64_t now = 0;
+  ASSERT_TRUE(api.GetSystemTimeAsFileTime(&now));
+  const long long unix = static_cast<long long>((now - 116444736000000000ull) / 10000000);
+  EXPECT_LE(std::llabs(unix - static_cast<long long>(std::time(nullptr))), 5);
 }
 
 }  // namespace
