@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 #include <zorvik/UOSInfo.h>
 #include <zorvik/rtl/Registry.h>
@@ -415,8 +414,11 @@ int BuildOfText(const std::string& text) {
   return build;
 }
 
-// RtlGetVersion's answer, which no manifest changes, into v; false where it gives none.
-bool RtlVersion(TWinVersion& v) {
+// What this process is told into v: RtlGetVersion's answer on the NT family, which no
+// manifest changes, else the base values; true when it is RtlGetVersion's.
+bool Told(TWinVersion& v) {
+  v = {Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
+  if (!TOSInfo::IsWinNT()) return false;
   const winapi::ProcAddress rtlGetVersion = Find("ntdll", "RtlGetVersion");
   if (rtlGetVersion == nullptr) return false;
   winapi::RtlOsVersionInfo info;
@@ -445,12 +447,11 @@ struct MachineVersion {
 // A layer rewrites the version in the process's own memory (the PEB), which both
 // GetVersionEx and RtlGetVersion read; the kernel's shared page is the kernel's.
 MachineVersion OwnVersion() {
-  TWinVersion told{Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
+  TWinVersion told;
+  // Without RtlGetVersion's answer, what differs may be the manifest's doing: no layer is told.
+  const bool toldByRtl = Told(told);
   MachineVersion own{told, false, std::string(), 0};
   if (!TOSInfo::IsWinNT()) return own;  // 95, 98 and Me have no such page and no layers
-  // Without RtlGetVersion's answer, what differs may be the manifest's doing: no layer is told.
-  const bool toldByRtl = RtlVersion(told);
-  own.version = told;
   winapi::Api& api = winapi::Current();
   std::uint32_t major = 0;
   std::uint32_t minor = 0;
@@ -465,6 +466,7 @@ MachineVersion OwnVersion() {
     // The kernel's own build number carries its free or checked flag in the top bits.
     page.Build = static_cast<int>(build & 0x0FFFFFFFu);
   }
+  std::string servicePack;
   if (page.Build == 0) {
     // The told build is the machine's where the told release is.
     if (page.Major == told.Major && page.Minor == told.Minor) return own;
@@ -477,20 +479,15 @@ MachineVersion OwnVersion() {
       };
       if (text("CurrentVersion") == VersionText(page)) {
         page.Build = BuildOfText(text("CurrentBuildNumber"));
-        own.servicePack = text("CSDVersion");
+        servicePack = text("CSDVersion");
       }
     }
   }
-  if (SameVersion(page, told)) {
-    own.servicePack.clear();
-    return own;
-  }
+  if (SameVersion(page, told)) return own;
   own.version = page;
-  own.layered = toldByRtl;
-  if (!toldByRtl) {
-    own.servicePack.clear();
-    return own;
-  }
+  if (!toldByRtl) return own;
+  own.layered = true;
+  own.servicePack = servicePack;
   // GetVersionEx takes the product type from the page, so a layer leaves it; Wine's may not.
   std::uint32_t valid = 0;
   std::uint32_t productType = 0;
@@ -521,8 +518,8 @@ std::string EnvironmentText(const char* name) {
 }  // namespace
 
 TWinVersion TWinInfo::ToldVersion() {
-  TWinVersion v{Win32MajorVersion, Win32MinorVersion, Win32BuildNumber};
-  if (TOSInfo::IsWinNT()) RtlVersion(v);
+  TWinVersion v;
+  Told(v);
   return v;
 }
 
@@ -551,8 +548,7 @@ TWinRelease TWinInfo::Release() {
   if (TOSInfo::IsWin9x()) return Win32MajorVersion == 4 ? Release9x(Win32MinorVersion) : wrUnknown;
   if (TOSInfo::IsWinNT()) {
     const MachineVersion own = OwnVersion();
-    return ReleaseNT(own.version,
-                     own.layered && own.productType != 0 ? own.productType != 1 : IsServerSystem());
+    return ReleaseNT(own.version, own.productType != 0 ? own.productType != 1 : IsServerSystem());
   }
   return wrUnknown;
 }

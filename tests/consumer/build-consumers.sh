@@ -56,7 +56,9 @@ for way in package pkg-config source; do
   python3 "$source/tools/check-loader.py" "$out/$way/osinfo.exe"
 done
 # The C program of the package's DLL target takes its functions from the DLL.
-i686-w64-mingw32-objdump -p "$out/consumer-package/dll_consumer.exe" | grep -q "DLL Name: zorvik-osinfo.dll" ||
+# Read whole first: grep -q stops at the match, and the pipe's writer then fails under pipefail.
+imports=$(i686-w64-mingw32-objdump -p "$out/consumer-package/dll_consumer.exe")
+grep -q "DLL Name: zorvik-osinfo.dll" <<<"$imports" ||
   { echo "consumer-package/dll_consumer.exe does not import zorvik-osinfo.dll"; exit 1; }
 size=$(i686-w64-mingw32-strip -o "$out/osinfo-stripped.exe" "$out/package/osinfo.exe" && stat -c %s "$out/osinfo-stripped.exe")
 echo "osinfo built three ways; stripped example $size bytes; library $(stat -c %s "$out/dev/lib/libzorvik-osinfo.a") bytes"

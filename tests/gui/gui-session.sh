@@ -28,9 +28,7 @@ case "$action" in
     [ -s "$state/display" ] || { echo "Xvfb did not start:" >&2; cat "$state/xvfb.log" >&2; exit 1; }
     export DISPLAY=:$(cat "$state/display")
     wine_new_prefix "$here/gui-prefix.reg"
-    "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    # Start the prefix's services now, so that none holds a test's output open.
-    "$WINE" wineboot </dev/null >/dev/null 2>&1
+    exec "$0" restart "$state"
     ;;
   run)
     export DISPLAY=:$(cat "$state/display")
@@ -41,6 +39,7 @@ case "$action" in
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    # Start the prefix's services now, so that none holds a test's output open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     ;;
   display)

@@ -159,6 +159,14 @@ def check_dll(state, version, osinfo, dll_dir):
     failures = []
     if want.get("wine") != wine_facts(osinfo):
         failures.append(f"  {osinfo}: wine {want.get('wine')!r}, not {wine_facts(osinfo)!r}")
+    return failures + dll_programs_failures(state, dll_dir, want,
+                                            osinfo_windows_info(state, version, osinfo))
+
+
+def dll_programs_failures(state, dll_dir, want, windows_info=None):
+    """How the three dllcheck programs beside the DLL in dll_dir differ from osinfo's JSON want
+    (and, given it, from its zorvik_windows_info line), as lines to print."""
+    failures = []
     for name in DLL_CHECKS:
         label = os.path.basename(dll_dir.rstrip("/")) + "/" + name
         try:
@@ -173,7 +181,7 @@ def check_dll(state, version, osinfo, dll_dir):
                 failures.append(f"  {label} {key}: {got.get(key, '<none>')!r}, "
                                 f"osinfo {want.get(key, '<none>')!r}")
         answers = dict(line.partition(" ")[::2] for line in lines.splitlines())
-        for key, value in typed_answers(want, osinfo_windows_info(state, version, osinfo)).items():
+        for key, value in typed_answers(want, windows_info).items():
             if answers.get(key) != value:
                 failures.append(f"  {label} typed {key}: {answers.get(key)!r}, not {value!r}")
     return failures

@@ -7,6 +7,7 @@ wineserver starts. For each pair (machine, layer), osinfo of both architectures,
 programs beside each DLL and the npm package in Windows's own Node must say what the machine
 says of itself without a layer, what the layer's Windows says of itself, and the __COMPAT_LAYER
 that the program was started with."""
+import contextlib
 import json
 import os
 import subprocess
@@ -17,7 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 from node_package import PROBE, differences, node_run, winpath  # noqa: E402
 from version_matrix import (CURRENT_VERSION, DLL_CHECKS, SESSION, clear_version,  # noqa: E402
-                            run, set_registry, set_value, set_version, typed_answers)
+                            dll_programs_failures, run, set_registry, set_value, set_version)
 
 PAIRS = [("win10", "winxp"), ("win10", "win7"), ("win10", "win8"), ("win7", "winxp"),
          ("win81", "vista")]
@@ -60,16 +61,23 @@ def set_layer(state, programs, layer):
             set_value(state, "add", key, "/v", "Version", "/d", layer, "/f")
 
 
-def osinfo_json(state, osinfo, layers=None):
-    env_before = os.environ.pop("__COMPAT_LAYER", None)
+@contextlib.contextmanager
+def started_with(layers):
+    """Programs started inside get __COMPAT_LAYER=layers, as Windows sets it (None: unset)."""
+    before = os.environ.pop("__COMPAT_LAYER", None)
     if layers is not None:
         os.environ["__COMPAT_LAYER"] = layers
     try:
-        return json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+        yield
     finally:
         os.environ.pop("__COMPAT_LAYER", None)
-        if env_before is not None:
-            os.environ["__COMPAT_LAYER"] = env_before
+        if before is not None:
+            os.environ["__COMPAT_LAYER"] = before
+
+
+def osinfo_json(state, osinfo, layers=None):
+    with started_with(layers):
+        return json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
 
 
 def self_description(state, version, osinfo):
@@ -115,32 +123,15 @@ def check_osinfo(label, got, machine, told, layers):
 
 def check_dll(state, label, dll_dir, want, layers):
     """The DLL's C programs, told the layer, against osinfo told the same."""
-    failures = []
-    os.environ["__COMPAT_LAYER"] = layers
-    try:
-        for name in DLL_CHECKS:
-            output = run(SESSION, "run", state, os.path.join(dll_dir, name)).decode("utf-8")
-            text, _, lines = output.partition("\n--\n")
-            failures += [f"  {label} {name}" + line[1:]
-                         for line in differences("", json.loads(text), want)]
-            answers = dict(line.partition(" ")[::2] for line in lines.splitlines())
-            for key, value in typed_answers(want).items():
-                if answers.get(key) != value:
-                    failures.append(f"  {label} {name} typed {key}: {answers.get(key)!r}, "
-                                    f"not {value!r}")
-    finally:
-        os.environ.pop("__COMPAT_LAYER", None)
-    return failures
+    with started_with(layers):
+        return [f"  {label}" + line[1:] for line in dll_programs_failures(state, dll_dir, want)]
 
 
 def check_node(state, label, node, user_dir, compare_dir, want, layers, out):
     """The npm package in node.exe, told the layer, against osinfo told the same."""
-    os.environ["__COMPAT_LAYER"] = layers
-    try:
-        args = [winpath(PROBE), winpath(out), winpath(user_dir), winpath(compare_dir)]
+    args = [winpath(PROBE), winpath(out), winpath(user_dir), winpath(compare_dir)]
+    with started_with(layers):
         status, err = node_run(state, node, args, out, skip_check=True)
-    finally:
-        os.environ.pop("__COMPAT_LAYER", None)
     if status != 0:
         return [f"  {label}: exit status {status}: {err.strip()[-600:]}"]
     got = json.load(open(out, encoding="utf-8"))
