@@ -104,17 +104,22 @@ def check_refusals(state, program, scratch):
     failures = []
     blocked = os.path.join(scratch, "blocked")
     os.makedirs(os.path.join(blocked, NAME))
+    a_file = os.path.join(scratch, "fleet.txt")
+    open(a_file, "w").close()
+    # What was in the folder before must be all that is there after (/proc cannot hold ours).
     rows = [("missing", os.path.join(scratch, "missing"), ": no such folder"),
-            ("a file, not a folder", os.path.join(blocked, NAME, "..", "..", "fleet.txt"),
-             ": no such folder"),
+            ("a file, not a folder", a_file, ": no such folder"),
             ("not writable", "/proc", "cannot write in "),
             ("a folder in the file's place", blocked, "cannot replace ")]
-    open(os.path.join(scratch, "fleet.txt"), "w").close()
+
+    def listing(folder):
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) and folder != "/proc" else []
+
     for what, folder, message in rows:
-        before = sorted(os.listdir(folder)) if os.path.isdir(folder) and folder != "/proc" else []
+        before = listing(folder)
         result = osinfo(state, program, "--textfile", winpath(folder), check=False)
         err = result.stderr.decode("latin-1")
-        after = sorted(os.listdir(folder)) if os.path.isdir(folder) and folder != "/proc" else []
+        after = listing(folder)
         if result.returncode != 1 or message not in err or not err.startswith("osinfo: "):
             failures.append(f"{what}: status {result.returncode}, {err!r}")
         if after != before or os.path.exists(os.path.join(scratch, "missing")):
