@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 tools/install-deps.sh
 # The program that ships: 32-bit, under WOW64 in Wine's 64-bit prefix.
-cmake --preset mingw-i686 >/dev/null
+tools/configure-preset.sh mingw-i686
 cmake --build --preset mingw-i686 -j"$(nproc)" --target ZorvikDemo zauto >/dev/null
 demo=build/mingw-i686/app/ZorvikDemo.exe
 

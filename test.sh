@@ -7,7 +7,7 @@ tools/install-deps.sh
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 # The programs (mingw-i686, mingw-x86_64) before the tests of them.
 for preset in native fuzz mingw-i686 mingw-x86_64 mingw-i686-tests mingw-x86_64-tests; do
-  cmake --preset "$preset" >/dev/null
+  tools/configure-preset.sh "$preset"
   cmake --build --preset "$preset" -j"$(nproc)"
 done
 tools/check-pe.sh build/mingw-i686/app/ZorvikDemo.exe

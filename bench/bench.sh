@@ -18,11 +18,11 @@ if [ -z "${BENCH_ARCH:-}" ]; then
 fi
 programs=build/mingw-$BENCH_ARCH
 for preset in mingw-i686 "mingw-$BENCH_ARCH"; do
-  cmake --preset "$preset" >/dev/null
+  tools/configure-preset.sh "$preset"
   cmake --build --preset "$preset" -j"$(nproc)" --target ZorvikDemo EmptyWindow TextBoxWindow >/dev/null
 done
 # The driver only starts and watches the programs: the 64-bit one, never emulated.
-cmake --preset mingw-x86_64 >/dev/null
+tools/configure-preset.sh mingw-x86_64
 cmake --build --preset mingw-x86_64 --target bench >/dev/null
 . tests/wine-env.sh  # for winpath
 

@@ -1,16 +1,23 @@
 // osinfo's output of bytes: to standard output, and a whole text put in place of a file, never
-// half-written.
+// half-written. Every call goes through the file seam, so that a test can make any one fail.
 #pragma once
 
 #include <string>
 
+#include "FileApi.h"
+
 // Writes text to standard output as it stands, LF line ends and all (stdio would make them CR LF):
-// false when it cannot.
-bool WriteStandardOutput(const std::string& text);
+// "" when done, else what went wrong.
+std::string WriteStandardOutput(fileapi::Api& api, const std::string& text);
 
 // Writes text to folder\name so that a reader at any moment finds the old file or the new one
 // whole: first to a temporary file in the same folder whose name does not end as name does,
-// then renamed over name in one step. Returns "" when done, else what went wrong, with nothing
-// left behind.
-std::string ReplaceTextFile(const std::string& folder, const std::string& name,
+// then renamed over name in one step. Returns "" when done, else what went wrong, with the old
+// file as it was and nothing else left behind.
+std::string ReplaceTextFile(fileapi::Api& api, const std::string& folder, const std::string& name,
                             const std::string& text);
+
+// osinfo --prometheus (folder null: standard output) or --textfile folder (in place of
+// folder\zorvik_osinfo.prom): the exit status of the writing, 0 or 1 with complaint set.
+int PutMetrics(fileapi::Api& api, const char* folder, const std::string& text,
+               std::string& complaint);

@@ -89,14 +89,10 @@ int PrintPrometheus(const char* folder) {
   std::vector<std::string> errors;
   const std::string text = zorvik::OSInfoPrometheus(errors);
   for (const std::string& error : errors) Complain(error);
-  if (folder == nullptr) {
-    if (!WriteStandardOutput(text)) return 1;
-  } else {
-    const std::string failure = ReplaceTextFile(folder, "zorvik_osinfo.prom", text);
-    if (!failure.empty()) {
-      Complain(failure);
-      return 1;
-    }
+  std::string failure;
+  if (PutMetrics(fileapi::System(), folder, text, failure) != 0) {
+    Complain(failure);
+    return 1;
   }
   return errors.empty() ? 0 : 1;
 }

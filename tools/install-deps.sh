@@ -9,7 +9,7 @@
 # registered for 32-bit programs with binfmt_misc (again after each reboot).
 set -euo pipefail
 packages=(
-  cmake make g++ clang clang-format libclang-rt-14-dev lld llvm googletest libgtest-dev git
+  cmake make ninja-build g++ clang clang-format libclang-rt-14-dev lld llvm googletest libgtest-dev git
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf

@@ -108,7 +108,7 @@ def check_refusals(state, program, scratch):
     open(a_file, "w").close()
     # What was in the folder before must be all that is there after (/proc cannot hold ours).
     rows = [("missing", os.path.join(scratch, "missing"), ": no such folder"),
-            ("a file, not a folder", a_file, ": no such folder"),
+            ("a file, not a folder", a_file, " is not a folder"),
             ("not writable", "/proc", "cannot write in "),
             ("a folder in the file's place", blocked, "cannot replace ")]
 

@@ -123,8 +123,10 @@ TEST(Prometheus, FailingQuestionsLeaveTheirLabelsEmptyAndAreCounted) {
   };
   for (const Row& row : rows) {
     Machine m = row.machine;
-    std::vector<std::string> errors;
-    const exposition::Parsed parsed = exposition::Parse(Prometheus(m, &errors));
+    // The list is appended to: what a caller had in it before is neither counted nor lost.
+    std::vector<std::string> errors = {"an earlier question's error"};
+    Boot boot(m);
+    const exposition::Parsed parsed = exposition::Parse(zorvik::OSInfoPrometheus(errors));
     ASSERT_EQ(parsed.error, "") << row.what;
     const auto info = exposition::Of(parsed, "zorvik_windows_info");
     ASSERT_EQ(info.size(), 1u);
@@ -138,7 +140,8 @@ TEST(Prometheus, FailingQuestionsLeaveTheirLabelsEmptyAndAreCounted) {
     EXPECT_EQ(exposition::Of(parsed, "zorvik_osinfo_errors").at(0).value,
               std::to_string(row.failed.size()))
         << row.what;
-    EXPECT_EQ(errors.size(), row.failed.size()) << row.what;
+    ASSERT_EQ(errors.size(), 1 + row.failed.size()) << row.what;
+    EXPECT_EQ(errors[0], "an earlier question's error") << row.what;
   }
 }
 

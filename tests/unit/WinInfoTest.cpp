@@ -688,6 +688,16 @@ const LayerCase kLayers[] = {
      "10.0.17763", wrWinServer2019, "5.1.2600|Windows XP|Service Pack 3|WINXPSP3",
      "Windows Server 2019 Standard, version 1809 (OS build 17763.6659), x86 program on x64 "
      "Windows, told Windows XP (5.1.2600) by a compatibility layer"},
+    {"Server 2019 told a workstation XP, the page's product type not marked valid",
+     [] {
+       Machine m = Told(Win10(17763, 6659, 0x07, 3), 5, 1, 2600, "Service Pack 3", 3, "WINXPSP3");
+       m.extended->wProductType = 1;
+       (*m.kernelPage)[winapi::kSharedProductTypeIsValid] = 0;
+       return m;
+     }(),
+     "10.0.17763", wrWin10, "5.1.2600|Windows XP|Service Pack 3|WINXPSP3",
+     "Windows 10 Standard, version 1809 (OS build 17763.6659), x86 program on x64 Windows, told "
+     "Windows XP (5.1.2600) by a compatibility layer"},
     {"a long __COMPAT_LAYER",
      Told(Win10(26100, 2605, 0x30), 5, 1, 2600, "Service Pack 3", 3,
           "WINXPSP3 HIGHDPIAWARE DISABLETHEMES 256COLOR 640X480 RUNASADMIN DISABLEDWM"),

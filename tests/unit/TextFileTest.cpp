@@ -1,0 +1,348 @@
+// osinfo's writer against a folder in memory whose file calls fail as each row says: what is
+// left in the folder, the message and the exit status, on NT and on Windows 95, 98 and Me.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "osinfo/TextFile.h"
+#include "tests/unit/FakeMachine.h"
+
+namespace {
+
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kInvalidHandle = 6;
+constexpr std::uint32_t kSharingViolation = 32;
+constexpr std::uint32_t kDiskFull = 112;
+constexpr std::uint32_t kAlreadyExists = 183;
+
+// A drive of folders and files behind the file seam. The nth call of a function (from 1) fails
+// with the error that failures gives for "Function#n"; MoveFileExA is missing on a 9x drive.
+class FakeDrive final : public fileapi::Api {
+ public:
+  std::set<std::string> folders{"C:", "C:\\out"};
+  std::map<std::string, std::string> files;  // by whole path
+  std::map<std::string, std::uint32_t> failures;
+  bool win9x = false;
+  std::string written;  // to standard output
+
+  // The open handles.
+  std::size_t Open() const { return open_.size(); }
+
+  std::uint32_t GetFileAttributesA(const char* given) override {
+    if (Fails("GetFileAttributesA")) return fileapi::kInvalidFileAttributes;
+    std::string path = given;  // a folder may be named with its backslash
+    if (path.size() > 1 && path.back() == '\\') path.pop_back();
+    if (folders.count(path) != 0) return fileapi::kFileAttributeDirectory;
+    if (files.count(path) != 0) return fileapi::kFileAttributeNormal;
+    error_ = folders.count(Parent(path)) != 0 ? fileapi::kErrorFileNotFound
+                                              : fileapi::kErrorPathNotFound;
+    return fileapi::kInvalidFileAttributes;
+  }
+  fileapi::Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share,
+                              std::uint32_t disposition, std::uint32_t) override {
+    EXPECT_EQ(access, fileapi::kGenericWrite);
+    EXPECT_EQ(share, 0u);  // nobody reads a half-written file
+    EXPECT_EQ(disposition, fileapi::kCreateAlways);
+    if (Fails("CreateFileA")) return fileapi::InvalidHandle();
+    const std::uint32_t refused = folders.count(Parent(path)) == 0 ? fileapi::kErrorPathNotFound
+                                  : folders.count(path) != 0       ? kAccessDenied
+                                  : IsOpen(path)                   ? kSharingViolation
+                                                                   : 0;
+    if (refused != 0) {
+      Error(refused);
+      return fileapi::InvalidHandle();
+    }
+    files[path].clear();
+    const fileapi::Handle handle = reinterpret_cast<fileapi::Handle>(next_++);
+    open_[handle] = path;
+    return handle;
+  }
+  int WriteFile(fileapi::Handle file, const void* data, std::uint32_t size,
+                std::uint32_t* written_) override {
+    *written_ = 0;
+    if (Fails("WriteFile")) return 0;
+    const char* bytes = static_cast<const char*>(data);
+    if (file == kStdout) {
+      written.append(bytes, size);
+    } else {
+      if (open_.count(file) == 0) return Error(kInvalidHandle);
+      files[open_[file]].append(bytes, size);
+    }
+    *written_ = size;
+    return 1;
+  }
+  int FlushFileBuffers(fileapi::Handle file) override {
+    if (Fails("FlushFileBuffers")) return 0;
+    return open_.count(file) != 0 ? 1 : Error(kInvalidHandle);
+  }
+  int CloseHandle(fileapi::Handle file) override {
+    // A handle that fails to close is gone all the same.
+    const bool known = open_.erase(file) != 0;
+    if (Fails("CloseHandle")) return 0;
+    return known ? 1 : Error(kInvalidHandle);
+  }
+  int MoveFileExA(const char* from, const char* to, std::uint32_t flags) override {
+    EXPECT_EQ(flags, fileapi::kMoveFileReplaceExisting | fileapi::kMoveFileWriteThrough);
+    if (win9x) return Error(fileapi::kErrorCallNotImplemented);
+    if (Fails("MoveFileExA")) return 0;
+    return Move(from, to, true);
+  }
+  int MoveFileA(const char* from, const char* to) override {
+    if (Fails("MoveFileA")) return 0;
+    return Move(from, to, false);
+  }
+  int DeleteFileA(const char* path) override {
+    if (Fails("DeleteFileA")) return 0;
+    if (folders.count(path) != 0) return Error(kAccessDenied);
+    if (files.count(path) == 0) return Error(fileapi::kErrorFileNotFound);
+    if (IsOpen(path)) return Error(kSharingViolation);
+    files.erase(path);
+    return 1;
+  }
+  std::uint32_t GetLastError() override { return error_; }
+  std::uint32_t GetCurrentProcessId() override { return 4242; }
+  fileapi::Handle GetStdHandle(std::uint32_t which) override {
+    EXPECT_EQ(which, fileapi::kStdOutputHandle);
+    return kStdout;
+  }
+  std::uint32_t FormatMessageA(std::uint32_t, std::uint32_t error, char* text,
+                               std::uint32_t size) override {
+    static const std::map<std::uint32_t, std::string> kTexts = {
+        {kAccessDenied, "Access is denied.\r\n"},
+        {kDiskFull, "There is not enough space on the disk.\r\n"},
+        {kSharingViolation,
+         "The process cannot access the file because it is being used by another process.\r\n"},
+        {kAlreadyExists, "Cannot create a file when that file already exists.\r\n"},
+    };
+    const auto found = kTexts.find(error);
+    if (found == kTexts.end() || found->second.size() >= size) return 0;
+    found->second.copy(text, found->second.size());
+    text[found->second.size()] = '\0';
+    return static_cast<std::uint32_t>(found->second.size());
+  }
+
+ private:
+  fileapi::Handle const kStdout = reinterpret_cast<fileapi::Handle>(std::uintptr_t{0x10});
+
+  static std::string Parent(const std::string& path) {
+    const std::string::size_type slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  }
+  bool Fails(const std::string& call) {
+    const auto failure = failures.find(call + "#" + std::to_string(++calls_[call]));
+    if (failure == failures.end()) return false;
+    error_ = failure->second;
+    return true;
+  }
+  int Error(std::uint32_t error) {
+    error_ = error;
+    return 0;
+  }
+  bool IsOpen(const std::string& path) const {
+    for (const auto& handle : open_) {
+      if (handle.second == path) return true;
+    }
+    return false;
+  }
+  int Move(const std::string& from, const std::string& to, bool replace) {
+    if (files.count(from) == 0) return Error(fileapi::kErrorFileNotFound);
+    if (IsOpen(from) || IsOpen(to)) return Error(kSharingViolation);
+    if (folders.count(to) != 0) return Error(kAccessDenied);
+    if (files.count(to) != 0 && !replace) return Error(kAlreadyExists);
+    files[to] = files[from];
+    files.erase(from);
+    return 1;
+  }
+
+  std::map<fileapi::Handle, std::string> open_;
+  std::map<std::string, int> calls_;
+  std::uintptr_t next_ = 0x100;
+  std::uint32_t error_ = 0;
+};
+
+// Names in C:\out and what they hold; kAFolder for a folder of that name.
+using Folder = std::map<std::string, std::string>;
+constexpr const char* kAFolder = "<folder>";
+
+constexpr const char* kOld = "zorvik_osinfo.prom.4242.old";
+
+struct ReplaceCase {
+  const char* what;
+  bool win9x;
+  Folder before;
+  std::map<std::string, std::uint32_t> failures;
+  const char* folder;
+  Folder after;
+  const char* message;  // "" and status 0, else status 1
+};
+
+const Folder kNone;
+const Folder kOldFile = {{"zorvik_osinfo.prom", "OLD"}};
+const Folder kNewFile = {{"zorvik_osinfo.prom", "NEW"}};
+const std::map<std::string, std::uint32_t> kNoFailure;
+
+const ReplaceCase kCases[] = {
+    // NT: MoveFileExA replaces the file in one step.
+    {"NT, first write", false, kNone, kNoFailure, "C:\\out", kNewFile, ""},
+    {"NT, replacement", false, kOldFile, kNoFailure, "C:\\out", kNewFile, ""},
+    {"NT, replacement in a folder given with its backslash", false, kOldFile, kNoFailure,
+     "C:\\out\\", kNewFile, ""},
+    {"NT, the temporary file cannot be made",
+     false,
+     kOldFile,
+     {{"CreateFileA#1", kAccessDenied}},
+     "C:\\out",
+     kOldFile,
+     "cannot write in C:\\out: Access is denied"},
+    {"NT, the write fails",
+     false,
+     kOldFile,
+     {{"WriteFile#1", kDiskFull}},
+     "C:\\out",
+     kOldFile,
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+    {"NT, the flush fails",
+     false,
+     kOldFile,
+     {{"FlushFileBuffers#1", kDiskFull}},
+     "C:\\out",
+     kOldFile,
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+    {"NT, the close fails",
+     false,
+     kOldFile,
+     {{"CloseHandle#1", kDiskFull}},
+     "C:\\out",
+     kOldFile,
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+    {"NT, MoveFileExA fails for another reason",
+     false,
+     kOldFile,
+     {{"MoveFileExA#1", kAccessDenied}},
+     "C:\\out",
+     kOldFile,
+     "cannot replace C:\\out\\zorvik_osinfo.prom: Access is denied"},
+    {"NT, a folder stands where the file goes",
+     false,
+     {{"zorvik_osinfo.prom", kAFolder}},
+     kNoFailure,
+     "C:\\out",
+     {{"zorvik_osinfo.prom", kAFolder}},
+     "cannot replace C:\\out\\zorvik_osinfo.prom: Access is denied"},
+    // 95, 98 and Me: the old file renamed away, the new one in, the old one deleted.
+    {"9x, no old file", true, kNone, kNoFailure, "C:\\out", kNewFile, ""},
+    {"9x, the old file replaced and its copy deleted", true, kOldFile, kNoFailure, "C:\\out",
+     kNewFile, ""},
+    {"9x, the second rename fails: the old file is back under its name",
+     true,
+     kOldFile,
+     {{"MoveFileA#2", kAccessDenied}},
+     "C:\\out",
+     kOldFile,
+     "cannot replace C:\\out\\zorvik_osinfo.prom: Access is denied"},
+    {"9x, the second rename and the way back fail: where the old file is is said",
+     true,
+     kOldFile,
+     {{"MoveFileA#2", kAccessDenied}, {"MoveFileA#3", kAccessDenied}},
+     "C:\\out",
+     {{kOld, "OLD"}},
+     "cannot replace C:\\out\\zorvik_osinfo.prom: Access is denied; the old file is left as "
+     "C:\\out\\zorvik_osinfo.prom.4242.old"},
+    {"9x, the first rename fails: a reader holds the old file",
+     true,
+     kOldFile,
+     {{"MoveFileA#1", kSharingViolation}},
+     "C:\\out",
+     kOldFile,
+     "cannot replace C:\\out\\zorvik_osinfo.prom: The process cannot access the file because it "
+     "is being used by another process"},
+    {"9x, the write fails",
+     true,
+     kOldFile,
+     {{"WriteFile#1", kDiskFull}},
+     "C:\\out",
+     kOldFile,
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+    // The folder.
+    {"the folder is missing", false, kOldFile, kNoFailure, "C:\\gone", kOldFile,
+     "C:\\gone: no such folder"},
+    {"the folder's parent is missing", false, kOldFile, kNoFailure, "C:\\gone\\out", kOldFile,
+     "C:\\gone\\out: no such folder"},
+    {"the folder is a file",
+     false,
+     {{"notes.txt", "x"}},
+     kNoFailure,
+     "C:\\out\\notes.txt",
+     {{"notes.txt", "x"}},
+     "C:\\out\\notes.txt is not a folder"},
+    {"the folder is empty", false, kOldFile, kNoFailure, "", kOldFile, "no folder given"},
+    {"the folder cannot be looked at",
+     false,
+     kOldFile,
+     {{"GetFileAttributesA#1", kAccessDenied}},
+     "C:\\out",
+     kOldFile,
+     "C:\\out: Access is denied"},
+    {"an error the system has no words for",
+     false,
+     kOldFile,
+     {{"WriteFile#1", 1784}},
+     "C:\\out",
+     kOldFile,
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: error 1784"},
+};
+
+class Replace : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(Replace, WhatIsLeftTheMessageAndTheStatus) {
+  const ReplaceCase& c = GetParam();
+  FakeDrive drive;
+  drive.win9x = c.win9x;
+  drive.failures = c.failures;
+  for (const auto& file : c.before) {
+    const std::string path = "C:\\out\\" + file.first;
+    if (file.second == kAFolder) {
+      drive.folders.insert(path);
+    } else {
+      drive.files[path] = file.second;
+    }
+  }
+  std::string complaint;
+  const int status = PutMetrics(drive, c.folder, "NEW", complaint);
+  EXPECT_EQ(complaint, c.message);
+  EXPECT_EQ(status, std::string(c.message).empty() ? 0 : 1);
+  Folder after;
+  for (const auto& file : drive.files) {
+    if (file.first.compare(0, 7, "C:\\out\\") == 0) after[file.first.substr(7)] = file.second;
+  }
+  for (const std::string& folder : drive.folders) {
+    if (folder.compare(0, 7, "C:\\out\\") == 0) after[folder.substr(7)] = kAFolder;
+  }
+  EXPECT_EQ(after, c.after);
+  EXPECT_EQ(drive.Open(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, Replace, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& param) {
+                           return fake::TestName(param.param.what);
+                         });
+
+TEST(StandardOutput, TheTextAsItStandsOrWhyNot) {
+  FakeDrive drive;
+  const std::string text(0x10000 * 2 + 5, 'x');  // more than one write's worth
+  std::string complaint;
+  EXPECT_EQ(PutMetrics(drive, nullptr, text, complaint), 0);
+  EXPECT_EQ(complaint, "");
+  EXPECT_EQ(drive.written, text);
+
+  FakeDrive full;
+  full.failures = {{"WriteFile#2", kDiskFull}};
+  EXPECT_EQ(PutMetrics(full, nullptr, text, complaint), 1);
+  EXPECT_EQ(complaint, "cannot write to standard output: There is not enough space on the disk");
+}
+
+}  // namespace
