@@ -52,7 +52,21 @@ static_assert(ZORVIK_ARCH_UNKNOWN == zorvik::arUnknown && ZORVIK_ARCH_X86 == zor
                   ZORVIK_ARCH_ARM == zorvik::arARM,
               "architecture numbers");
 
+static_assert(ZORVIK_SUPPORT_UNKNOWN == zorvik::ssUnknown &&
+                  ZORVIK_SUPPORT_SUPPORTED == zorvik::ssSupported &&
+                  ZORVIK_SUPPORT_ENDED == zorvik::ssEnded,
+              "support states");
+
 namespace {
+
+// "2027-10-12" as 20271012; "" as 0.
+int DateNumber(const std::string& date) {
+  int number = 0;
+  for (const char c : date) {
+    if (c != '-') number = number * 10 + (c - '0');
+  }
+  return number;
+}
 
 // The buffer rule: the length without the NUL, the text written only when it fits whole.
 int Give(const std::string& text, char* buffer, int size) {
@@ -65,11 +79,85 @@ int Give(const std::string& text, char* buffer, int size) {
   return length;
 }
 
+// The questions whose answers are texts.
+enum Question {
+  kJson,
+  kName,
+  kErrors,
+  kReleaseName,
+  kFeatureUpdate,
+  kEdition,
+  kArchitectureName,
+  kWine,
+  kLayerText,
+  kPrometheus,
+  kSupportText,
+};
+
+// The text that answers question (argument: the number it names, where it takes one). One
+// switch for them all rather than a function each: the DLL stays small.
+std::string Answer(Question question, int argument) {
+  std::vector<std::string> errors;
+  switch (question) {
+    case kJson:
+      return zorvik::OSInfoJson(errors);
+    case kName:
+      return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
+    case kErrors: {
+      zorvik::OSInfoJson(errors);
+      std::string text;
+      for (const std::string& error : errors) {
+        text += zorvik::detail::AnsiToUtf8(error);
+        text += '\n';
+      }
+      return text;
+    }
+    case kReleaseName:
+      return zorvik::WinReleaseNames[argument];
+    case kFeatureUpdate:
+      return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::FeatureUpdate());
+    case kEdition:
+      return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::Edition());
+    case kArchitectureName:
+      return zorvik::ArchitectureNames[argument];
+    case kWine: {
+      const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
+      const std::string* const answers[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
+                                            &wine.HostRelease};
+      return zorvik::detail::AnsiToUtf8(*answers[argument]);
+    }
+    case kLayerText: {
+      const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
+      if (!layer.Present) return std::string();
+      switch (argument) {
+        case ZORVIK_LAYER_VERSION:
+          return zorvik::detail::Dotted(layer.Version);
+        case ZORVIK_LAYER_RELEASE:
+          return zorvik::WinReleaseNames[layer.Release];
+        case ZORVIK_LAYER_SERVICE_PACK:
+          return zorvik::detail::AnsiToUtf8(layer.ServicePack);
+        default:
+          return zorvik::detail::AnsiToUtf8(layer.Layers);
+      }
+    }
+    case kPrometheus:
+      return zorvik::OSInfoPrometheus(errors);
+    case kSupportText: {
+      const zorvik::TSupport support = zorvik::TWinInfo::Support();
+      if (argument == ZORVIK_SUPPORT_STATE) return zorvik::SupportStateNames[support.State];
+      const std::string* const answers[] = {&support.Channel, &support.SecurityUpdatesEnd,
+                                            &support.ExtendedSecurityUpdatesEnd, &support.Scope,
+                                            &support.TableDate};
+      return zorvik::detail::AnsiToUtf8(*answers[argument - 1]);
+    }
+  }
+  return std::string();
+}
+
 // A text answer by the buffer rule, or -1 when it cannot be made.
-template <typename Question>
-int Text(Question question, char* buffer, int size) noexcept {
+int Text(Question question, int argument, char* buffer, int size) noexcept {
   try {
-    return Give(question(), buffer, size);
+    return Give(Answer(question, argument), buffer, size);
   } catch (...) {
     return -1;
   }
@@ -92,30 +180,12 @@ extern "C" {
 
 int ZORVIK_WINAPI ZorvikOSInfoDllVersion(void) { return ZORVIK_VERSION_NUMBER; }
 
-int ZORVIK_WINAPI ZorvikOSInfoJson(char* buffer, int size) {
-  return Text(
-      [] {
-        std::vector<std::string> errors;
-        return zorvik::OSInfoJson(errors);
-      },
-      buffer, size);
-}
+int ZORVIK_WINAPI ZorvikOSInfoJson(char* buffer, int size) { return Text(kJson, 0, buffer, size); }
 
-int ZORVIK_WINAPI ZorvikOSInfoName(char* buffer, int size) {
-  return Text([] { return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::DisplayName()); }, buffer,
-              size);
-}
+int ZORVIK_WINAPI ZorvikOSInfoName(char* buffer, int size) { return Text(kName, 0, buffer, size); }
 
 int ZORVIK_WINAPI ZorvikOSInfoErrors(char* buffer, int size) {
-  return Text(
-      [] {
-        std::vector<std::string> errors;
-        zorvik::OSInfoJson(errors);
-        std::string text;
-        for (const std::string& error : errors) text += zorvik::detail::AnsiToUtf8(error) + "\n";
-        return text;
-      },
-      buffer, size);
+  return Text(kErrors, 0, buffer, size);
 }
 
 void ZORVIK_WINAPI ZorvikOSInfoVersion(int* major, int* minor, int* build, int* ubr) {
@@ -139,16 +209,15 @@ int ZORVIK_WINAPI ZorvikOSInfoRelease(void) {
 
 int ZORVIK_WINAPI ZorvikOSInfoReleaseName(int release, char* buffer, int size) {
   if (release < 0 || release > zorvik::wrWinServerSemiAnnual) return -1;
-  return Text([release] { return std::string(zorvik::WinReleaseNames[release]); }, buffer, size);
+  return Text(kReleaseName, release, buffer, size);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoFeatureUpdate(char* buffer, int size) {
-  return Text([] { return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::FeatureUpdate()); }, buffer,
-              size);
+  return Text(kFeatureUpdate, 0, buffer, size);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoEdition(char* buffer, int size) {
-  return Text([] { return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::Edition()); }, buffer, size);
+  return Text(kEdition, 0, buffer, size);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoProcessArchitecture(void) {
@@ -161,20 +230,12 @@ int ZORVIK_WINAPI ZorvikOSInfoNativeArchitecture(void) {
 
 int ZORVIK_WINAPI ZorvikOSInfoArchitectureName(int architecture, char* buffer, int size) {
   if (architecture < 0 || architecture > zorvik::arARM) return -1;
-  return Text([architecture] { return std::string(zorvik::ArchitectureNames[architecture]); },
-              buffer, size);
+  return Text(kArchitectureName, architecture, buffer, size);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoWine(int what, char* buffer, int size) {
   if (what < ZORVIK_WINE_VERSION || what > ZORVIK_WINE_HOST_RELEASE) return -1;
-  return Text(
-      [what] {
-        const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
-        const std::string* const answers[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
-                                              &wine.HostRelease};
-        return zorvik::detail::AnsiToUtf8(*answers[what]);
-      },
-      buffer, size);
+  return Text(kWine, what, buffer, size);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoWow64(void) {
@@ -201,31 +262,29 @@ int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayer(int* major, int* minor, int* bu
 
 int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int size) {
   if (what < ZORVIK_LAYER_VERSION || what > ZORVIK_LAYER_NAMES) return -1;
-  return Text(
-      [what] {
-        const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
-        if (!layer.Present) return std::string();
-        switch (what) {
-          case ZORVIK_LAYER_VERSION:
-            return zorvik::detail::Dotted(layer.Version);
-          case ZORVIK_LAYER_RELEASE:
-            return std::string(zorvik::WinReleaseNames[layer.Release]);
-          case ZORVIK_LAYER_SERVICE_PACK:
-            return zorvik::detail::AnsiToUtf8(layer.ServicePack);
-          default:
-            return zorvik::detail::AnsiToUtf8(layer.Layers);
-        }
-      },
-      buffer, size);
+  return Text(kLayerText, what, buffer, size);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size) {
-  return Text(
-      [] {
-        std::vector<std::string> errors;
-        return zorvik::OSInfoPrometheus(errors);
-      },
-      buffer, size);
+  return Text(kPrometheus, 0, buffer, size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd) {
+  try {
+    const zorvik::TSupport support = zorvik::TWinInfo::Support();
+    if (securityUpdatesEnd != nullptr) *securityUpdatesEnd = DateNumber(support.SecurityUpdatesEnd);
+    if (extendedSecurityUpdatesEnd != nullptr) {
+      *extendedSecurityUpdatesEnd = DateNumber(support.ExtendedSecurityUpdatesEnd);
+    }
+    return support.State;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size) {
+  if (what < ZORVIK_SUPPORT_STATE || what > ZORVIK_SUPPORT_TABLE_DATE) return -1;
+  return Text(kSupportText, what, buffer, size);
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 'use strict';
 // npx zorvik-osinfo [--json]: what osinfo prints, from the package. Plain, the
-// one line, a few answers, the lines on Wine and the compatibility layer, and the 31-line report; with
+// one line, a few answers, the lines on Wine, the compatibility layer and support, and the 31-line report; with
 // --json, the JSON object. Lines end as Windows ends them.
 const os = require('os');
 const osinfo = require('./index.js');
@@ -42,6 +42,25 @@ function layerLine(layer) {
   return line + '.';
 }
 
+// The same line as osinfo's.
+function supportLine(support) {
+  if (!support) return 'Support: unknown.';
+  const end = support.securityUpdatesEnd;
+  let line = 'Support: ';
+  if (support.state === 'supported') {
+    line += `security updates until ${end} (${support.scope})`;
+  } else if (support.state === 'ended') {
+    line += end ? `ended on ${end}` : 'ended, on a service pack older than osinfo\'s lifecycle table';
+  } else {
+    line += end ? `unknown, the clock unread; security updates until ${end} (${support.scope})`
+                : `unknown to osinfo's lifecycle table of ${support.tableDate}`;
+  }
+  if (support.extendedSecurityUpdatesEnd) {
+    line += `; paid Extended Security Updates until ${support.extendedSecurityUpdatesEnd}`;
+  }
+  return line + '.';
+}
+
 function plain(info) {
   const lines = [info.name, ''];
   const product = item(info.report, 'Product');
@@ -54,7 +73,7 @@ function plain(info) {
     lines.push(`A server: ${info.server ? 'yes' : 'no'}. ` +
                `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
   }
-  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), '');
+  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support), '');
   return lines.concat(info.report || []).map((line) => line + '\n').join('');
 }
 

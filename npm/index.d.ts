@@ -35,6 +35,32 @@ declare namespace osinfo {
     layers: string;
   }
 
+  /** Whether the machine's own Windows still gets security updates, by the package's lifecycle table. */
+  interface Support {
+    /** Against the machine's clock; "unknown" where the table has no date for this machine. */
+    state: 'supported' | 'ended' | 'unknown';
+    /** The servicing channel, from the edition; "" when it cannot be told. */
+    channel:
+      | 'home-pro'
+      | 'enterprise-education'
+      | 'ltsc'
+      | 'iot-ltsc'
+      | 'iot-core'
+      | 'server-ltsc'
+      | 'server-semi-annual'
+      | 'server-annual'
+      | 'fixed'
+      | '';
+    /** The last day of security updates: "2027-10-12"; "" where the table gives none. */
+    securityUpdatesEnd: string;
+    /** The last day of Microsoft's paid Extended Security Updates: "2028-10-10"; "" where none. */
+    extendedSecurityUpdatesEnd: string;
+    /** What the date is for: "Enterprise and Education editions of version 24H2"; "" without one. */
+    scope: string;
+    /** The month of the lifecycle table's facts: "2026-08". */
+    tableDate: string;
+  }
+
   /** What osinfo --json prints. A question that fails leaves its key out (see errors()). */
   interface OSInfo {
     /** One line for people: "Windows 11 Pro, version 24H2 (OS build 26100.2605), x64 program on x64 Windows". */
@@ -65,6 +91,8 @@ declare namespace osinfo {
     wine: Wine | null;
     /** What node.exe is told under a compatibility layer, or null when it is told the machine's. */
     compatibilityLayer: CompatibilityLayer | null;
+    /** Until when the machine gets security updates. */
+    support: Support;
     /** The 31-line report of Zorvik Demo. */
     report?: string[];
   }

@@ -47,6 +47,30 @@ std::string LayerLine() {
   return line + ".";
 }
 
+// "Support: security updates until 2027-10-12 (Enterprise and Education editions of version
+// 24H2).", or when they ended and until when paid ones are sold, or why it is not known.
+std::string SupportLine() {
+  const zorvik::TSupport support = zorvik::TWinInfo::Support();
+  const std::string& end = support.SecurityUpdatesEnd;
+  const std::string& paid = support.ExtendedSecurityUpdatesEnd;
+  std::string line = "Support: ";
+  switch (support.State) {
+    case zorvik::ssSupported:
+      line += "security updates until " + end + " (" + support.Scope + ")";
+      break;
+    case zorvik::ssEnded:
+      line += end.empty() ? "ended, on a service pack older than osinfo's lifecycle table"
+                          : "ended on " + end;
+      break;
+    default:
+      line += end.empty() ? "unknown to osinfo's lifecycle table of " + support.TableDate
+                          : "unknown, the clock unread; security updates until " + end + " (" +
+                                support.Scope + ")";
+  }
+  if (!paid.empty()) line += "; paid Extended Security Updates until " + paid;
+  return line + ".";
+}
+
 int PrintJson() {
   std::vector<std::string> errors;
   Print(zorvik::OSInfoJson(errors));
@@ -71,7 +95,8 @@ int PrintPlain() {
     status = 1;
   }
   Print(WineLine() + "\n");
-  Print(LayerLine() + "\n\n");
+  Print(LayerLine() + "\n");
+  Print(SupportLine() + "\n\n");
   rtl::TStringList report;
   try {
     WriteOSReport(report);

@@ -27,7 +27,9 @@ reply = sys.argv[1]
 index = json.load(open(max(glob.glob(os.path.join(reply, "index-*.json")))))
 model = json.load(open(os.path.join(reply, index["reply"]["codemodel-v2"]["jsonFile"])))
 for target in model["configurations"][0]["targets"]:
-    print(target["name"])
+    # CTest's dashboard targets submit to a server: not ours to build.
+    if not target["name"].startswith(("Experimental", "Nightly", "Continuous")):
+        print(target["name"])
 PY
   )
   # The clean tree, put back before each target.

@@ -87,6 +87,33 @@ struct TCompatibilityLayer {
   std::string Layers;       // __COMPAT_LAYER as the process was started: "WINXPSP3"; "" unset
 };
 
+// Whether a machine still gets security updates, against its own clock.
+enum TSupportState : std::uint8_t {
+  ssUnknown,    // the table has no date for this machine, or the clock cannot be read
+  ssSupported,  // on or before the last day of security updates
+  ssEnded,      // after it, or on a service pack older than the table's
+};
+
+// "unknown", "supported" and "ended", indexed by TSupportState.
+extern const char* const SupportStateNames[ssEnded + 1];
+
+// The lifecycle of the machine's own Windows, by the table the library carries, which no newer
+// release is guessed into.
+struct TSupport {
+  TSupportState State;
+  // The servicing channel, from the release and GetProductInfo's edition: "home-pro",
+  // "enterprise-education", "ltsc", "iot-ltsc", "iot-core", "server-ltsc", "server-semi-annual",
+  // "server-annual", "fixed" (every release before Windows 10 and Server 2016); "" when it
+  // cannot be told.
+  std::string Channel;
+  std::string SecurityUpdatesEnd;          // the last day of security updates, "2027-10-12"; ""
+  std::string ExtendedSecurityUpdatesEnd;  // the last day of paid ESU, where sold; else ""
+  // What that date is for: "Enterprise and Education editions of version 24H2", "Windows XP,
+  // Service Pack 3"; "" without a date.
+  std::string Scope;
+  std::string TableDate;  // the month of the table's facts, "2026-08"
+};
+
 // Questions about the running Windows, as class functions; nothing is cached.
 class TWinInfo {
  public:
@@ -126,6 +153,9 @@ class TWinInfo {
   // Wine, when this is Wine rather than Windows: ntdll's wine_get_version, wine_get_build_id and
   // wine_get_host_version, each "" where missing (all of them off Wine).
   static TWineInfo Wine();
+  // Until when the machine's own release, feature update, service pack and channel get security
+  // updates, whatever a compatibility layer tells the process.
+  static TSupport Support();
   // One line for people, such as "Windows 11 Pro, version 24H2 (OS build 26100.2605), x86
   // program on x64 Windows", followed by ", on Wine 8.0 (Linux 6.1.0-28-amd64)" under Wine and
   // then by ", told Windows XP (5.1.2600) by a compatibility layer" under one.

@@ -34,7 +34,7 @@
 
 /* The version of this header, as ZorvikOSInfoDllVersion gives the DLL's:
    (major << 16) | (minor << 8) | patch. */
-#define ZORVIK_OSINFO_VERSION 0x010100
+#define ZORVIK_OSINFO_VERSION 0x010200
 
 /* The releases that ZorvikOSInfoRelease tells apart. A number keeps its
    meaning for ever; new releases get new numbers after the last. */
@@ -89,6 +89,21 @@
 #define ZORVIK_LAYER_RELEASE 1 /* the told version's release on its own Windows: "Windows XP" */
 #define ZORVIK_LAYER_SERVICE_PACK 2 /* the told service pack: "Service Pack 3"; "" where none */
 #define ZORVIK_LAYER_NAMES 3        /* __COMPAT_LAYER as the process was started: "WINXPSP3" */
+
+/* The states ZorvikOSInfoSupport answers; numbers keep their meaning, as the releases'. */
+#define ZORVIK_SUPPORT_UNKNOWN 0   /* no date for this machine in the table, or no clock */
+#define ZORVIK_SUPPORT_SUPPORTED 1 /* on or before the last day of security updates */
+#define ZORVIK_SUPPORT_ENDED 2     /* after it, or a service pack older than the table's */
+
+/* What ZorvikOSInfoSupportText tells; numbers keep their meaning, as the releases'. */
+#define ZORVIK_SUPPORT_STATE 0 /* "supported", "ended" or "unknown" */
+/* The servicing channel: "home-pro", "enterprise-education", "ltsc", "iot-ltsc", "iot-core",
+   "server-ltsc", "server-semi-annual", "server-annual", "fixed"; "" when the edition tells none. */
+#define ZORVIK_SUPPORT_CHANNEL 1
+#define ZORVIK_SUPPORT_SECURITY_UPDATES_END 2          /* the last day: "2027-10-12"; "" */
+#define ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES_END 3 /* of paid ESU: "2028-10-10"; "" */
+#define ZORVIK_SUPPORT_SCOPE 4 /* what the date is for: "Home and Pro editions of version 24H2" */
+#define ZORVIK_SUPPORT_TABLE_DATE 5 /* the month of the lifecycle table's facts: "2026-08" */
 
 #ifdef __cplusplus
 extern "C" {
@@ -166,6 +181,17 @@ int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayerText(int what, char* buffer, int
    line ends), by the buffer rule; -1 when no answer can be made. An agent in any language can
    serve it or push it. Since 1.1.0. */
 int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size);
+
+/* Whether the machine's own Windows still gets security updates, by the lifecycle table of the
+   DLL's day (a newer build is unknown, never guessed): one of the ZORVIK_SUPPORT_ states, -1 when
+   no answer can be made; stores the last day of security updates and of paid Extended Security
+   Updates as YYYYMMDD numbers (20271012), 0 where there is none, through each pointer that is
+   not NULL. Since 1.2.0. */
+int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd);
+
+/* One of the ZORVIK_SUPPORT_ texts (the JSON's "support"), by the buffer rule; -1 for a number it
+   does not know, with nothing written. Since 1.2.0. */
+int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size);
 
 #ifdef __cplusplus
 }

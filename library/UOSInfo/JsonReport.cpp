@@ -48,16 +48,17 @@ std::string Quoted(const std::string& ansi) {
   return out + "\"";
 }
 
+std::string Value(int key);
+
 class JsonObject {
  public:
   explicit JsonObject(std::vector<std::string>& errors) : errors_(errors) {}
 
-  // Adds "key": value, value being JSON already; a question that raises adds nothing.
-  template <typename Question>
-  void Add(const char* key, Question question) {
+  // Adds "key": Value(index), a JSON value already; a question that raises adds nothing.
+  void Add(const char* key, int index) {
     std::string value;
     try {
-      value = question();
+      value = Value(index);
     } catch (const std::exception& error) {
       errors_.push_back(error.what());
       return;
@@ -77,6 +78,18 @@ class JsonObject {
 };
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
+
+// A nested object whose members are all ANSI text, as the top-level object indents it.
+std::string Nested(const char* const* keys, const std::string* const* values, std::size_t count) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < count; ++i) {
+    out += i == 0 ? "\n    \"" : ",\n    \"";
+    out += keys[i];
+    out += "\": ";
+    out += Quoted(*values[i]);
+  }
+  return out + "\n  }";
+}
 
 }  // namespace
 
@@ -111,48 +124,108 @@ std::string detail::AnsiToUtf8(const std::string& ansi) {
   return out;
 }
 
+namespace {
+
+// The keys, in order; Value gives each one's JSON.
+const char* const kKeys[] = {
+    "name",
+    "release",
+    "version",
+    "build",
+    "ubr",
+    "featureUpdate",
+    "edition",
+    "productType",
+    "server",
+    "wow64",
+    "processArchitecture",
+    "nativeArchitecture",
+    "wine",
+    "compatibilityLayer",
+    "support",
+    "report",
+};
+
+// The value of kKeys[key] as JSON. One switch for them all rather than a function each: the
+// DLL stays small.
+std::string Value(int key) {
+  switch (key) {
+    case 0:
+      return Quoted(TWinInfo::DisplayName());
+    case 1:
+      return Quoted(WinReleaseNames[TWinInfo::Release()]);
+    case 2:
+      return Quoted(detail::Dotted(TWinInfo::Version()));
+    case 3:
+      return rtl::IntToStr(TWinInfo::Version().Build);
+    case 4:
+      return rtl::IntToStr(TWinInfo::UpdateBuildRevision());
+    case 5:
+      return Quoted(TWinInfo::FeatureUpdate());
+    case 6:
+      return Quoted(TWinInfo::Edition());
+    case 7:
+      return Quoted(ProductTypeNames[TOSInfo::ProductType()]);
+    case 8:
+      return Bool(TOSInfo::IsServer());
+    case 9:
+      return Bool(TOSInfo::IsWOW64());
+    case 10:
+      return Quoted(ArchitectureNames[TWinInfo::ProcessArchitecture()]);
+    case 11:
+      return Quoted(ArchitectureNames[TWinInfo::NativeArchitecture()]);
+    case 12: {
+      const TWineInfo wine = TWinInfo::Wine();
+      if (wine.Version.empty()) return "null";
+      static const char* const keys[] = {"version", "buildId", "hostSystem", "hostRelease"};
+      const std::string* const values[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
+                                           &wine.HostRelease};
+      return Nested(keys, values, 4);
+    }
+    case 13: {
+      const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
+      if (!layer.Present) return "null";
+      static const char* const keys[] = {"version", "release", "servicePack", "layers"};
+      const std::string version = detail::Dotted(layer.Version);
+      const std::string release = WinReleaseNames[layer.Release];
+      const std::string* const values[] = {&version, &release, &layer.ServicePack, &layer.Layers};
+      return Nested(keys, values, 4);
+    }
+    case 14: {
+      const TSupport support = TWinInfo::Support();
+      static const char* const keys[] = {
+          "state", "channel",  "securityUpdatesEnd", "extendedSecurityUpdatesEnd",
+          "scope", "tableDate"};
+      const std::string state = SupportStateNames[support.State];
+      const std::string* const values[] = {&state,
+                                           &support.Channel,
+                                           &support.SecurityUpdatesEnd,
+                                           &support.ExtendedSecurityUpdatesEnd,
+                                           &support.Scope,
+                                           &support.TableDate};
+      return Nested(keys, values, 6);
+    }
+    default: {
+      rtl::TStringList lines;
+      WriteOSReport(lines);
+      std::string array = "[";
+      for (const std::string& line : lines.Lines()) {
+        array += array.size() == 1 ? "\n    " : ",\n    ";
+        array += Quoted(line);
+      }
+      array += "\n  ]";
+      return array;
+    }
+  }
+}
+
+}  // namespace
+
 std::string OSInfoJson(std::vector<std::string>& errors) {
   JsonObject json(errors);
-  json.Add("name", [] { return Quoted(TWinInfo::DisplayName()); });
-  json.Add("release", [] { return Quoted(WinReleaseNames[TWinInfo::Release()]); });
-  json.Add("version", [] { return Quoted(detail::Dotted(TWinInfo::Version())); });
-  json.Add("build", [] { return rtl::IntToStr(TWinInfo::Version().Build); });
-  json.Add("ubr", [] { return rtl::IntToStr(TWinInfo::UpdateBuildRevision()); });
-  json.Add("featureUpdate", [] { return Quoted(TWinInfo::FeatureUpdate()); });
-  json.Add("edition", [] { return Quoted(TWinInfo::Edition()); });
-  json.Add("productType", [] { return Quoted(ProductTypeNames[TOSInfo::ProductType()]); });
-  json.Add("server", [] { return std::string(Bool(TOSInfo::IsServer())); });
-  json.Add("wow64", [] { return std::string(Bool(TOSInfo::IsWOW64())); });
-  json.Add("processArchitecture",
-           [] { return Quoted(ArchitectureNames[TWinInfo::ProcessArchitecture()]); });
-  json.Add("nativeArchitecture",
-           [] { return Quoted(ArchitectureNames[TWinInfo::NativeArchitecture()]); });
-  json.Add("wine", [] {
-    const TWineInfo wine = TWinInfo::Wine();
-    if (wine.Version.empty()) return std::string("null");
-    return "{\n    \"version\": " + Quoted(wine.Version) +
-           ",\n    \"buildId\": " + Quoted(wine.BuildId) +
-           ",\n    \"hostSystem\": " + Quoted(wine.HostSystem) +
-           ",\n    \"hostRelease\": " + Quoted(wine.HostRelease) + "\n  }";
-  });
-  json.Add("compatibilityLayer", [] {
-    const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
-    if (!layer.Present) return std::string("null");
-    return "{\n    \"version\": " + Quoted(detail::Dotted(layer.Version)) +
-           ",\n    \"release\": " + Quoted(WinReleaseNames[layer.Release]) +
-           ",\n    \"servicePack\": " + Quoted(layer.ServicePack) +
-           ",\n    \"layers\": " + Quoted(layer.Layers) + "\n  }";
-  });
-  json.Add("report", [] {
-    rtl::TStringList lines;
-    WriteOSReport(lines);
-    std::string array = "[";
-    for (const std::string& line : lines.Lines()) {
-      array += array.size() == 1 ? "\n    " : ",\n    ";
-      array += Quoted(line);
-    }
-    return array + "\n  ]";
-  });
+  for (int key = 0; key < static_cast<int>(sizeof kKeys / sizeof kKeys[0]); ++key) {
+    json.Add(kKeys[key], key);
+  }
   return json.Close();
 }
 

@@ -154,11 +154,35 @@ std::string OSInfoPrometheus(std::vector<std::string>& errors) {
     out.Label("host_release", wine.HostRelease);
     out.Value("1");
   }
-  out.Gauge("zorvik_osinfo_build_info", "The version of osinfo that made this text; always 1.");
+  // The dates at 00:00 UTC of their day; no series where the table gives none.
+  const TSupport support = TWinInfo::Support();
+  const struct {
+    const char* name;
+    const char* help;
+    const std::string& date;
+  } ends[] = {
+      {"zorvik_windows_security_updates_end_timestamp_seconds",
+       "The last day of security updates, at 00:00 UTC; none where osinfo's table has no date.",
+       support.SecurityUpdatesEnd},
+      {"zorvik_windows_extended_security_updates_end_timestamp_seconds",
+       "The last day of paid Extended Security Updates, at 00:00 UTC; none where none are sold.",
+       support.ExtendedSecurityUpdatesEnd},
+  };
+  for (const auto& end : ends) {
+    out.Gauge(end.name, end.help);
+    if (end.date.empty()) continue;
+    out.Sample(end.name);
+    out.Label("channel", support.Channel);
+    out.Value(detail::DateSeconds(end.date));
+  }
+  out.Gauge("zorvik_osinfo_build_info",
+            "The version of osinfo that made this text and the month of its lifecycle table; "
+            "always 1.");
   out.Sample("zorvik_osinfo_build_info");
   out.Label("version", rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 16) + "." +
                            rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 8 & 0xFF) + "." +
                            rtl::IntToStr(ZORVIK_OSINFO_VERSION & 0xFF));
+  out.Label("lifecycle_table", support.TableDate);
   out.Value("1");
   out.Gauge("zorvik_osinfo_errors",
             "The number of questions that failed when this text was made; 0 when none did.");

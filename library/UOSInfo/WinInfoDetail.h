@@ -3,6 +3,7 @@
 // for any), and the text conversion that the JSON and the C face share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <zorvik/WinInfo.h>
@@ -17,6 +18,16 @@ TArchitecture ProcessArchitecture(TArchitecture builtFor);
 TArchitecture NativeArchitecture(TArchitecture builtFor);
 // TWinInfo::DisplayName for a program built for builtFor.
 std::string DisplayName(TArchitecture builtFor);
+// GetProductInfo's PRODUCT_ value for the machine's version into product, on Vista and later:
+// false when it cannot be asked.
+bool ProductInfo(std::uint32_t& product);
+// Whether the edition is a semi-annual channel's Server Core (build 17763's two servers).
+bool IsSemiAnnualServerEdition();
+// The machine's own service pack number (6 of "Service Pack 6a"), whatever a layer tells; 0
+// where none or off NT.
+int MachineServicePack();
+// Seconds since 1970 at 00:00 UTC of a date "2027-10-12" of the lifecycle table, in decimal.
+std::string DateSeconds(const std::string& date);
 // A version as "10.0.26100".
 std::string Dotted(const TWinVersion& version);
 // Text in the ANSI code page as UTF-8; a text the code page cannot convert is read as Latin-1.

@@ -70,6 +70,8 @@ static struct {
   int(ZORVIK_WINAPI* CompatibilityLayer)(int*, int*, int*, int*);
   int(ZORVIK_WINAPI* CompatibilityLayerText)(int, char*, int);
   int(ZORVIK_WINAPI* Prometheus)(char*, int);
+  int(ZORVIK_WINAPI* Support)(int*, int*);
+  int(ZORVIK_WINAPI* SupportText)(int, char*, int);
 } dll;
 
 static int failures = 0;
@@ -168,6 +170,8 @@ static int Bind(void) {
   FIND(CompatibilityLayer, "ZorvikOSInfoCompatibilityLayer")
   FIND(CompatibilityLayerText, "ZorvikOSInfoCompatibilityLayerText")
   FIND(Prometheus, "ZorvikOSInfoPrometheus")
+  FIND(Support, "ZorvikOSInfoSupport")
+  FIND(SupportText, "ZorvikOSInfoSupportText")
 #else
   dll.DllVersion = ZorvikOSInfoDllVersion;
   dll.Json = ZorvikOSInfoJson;
@@ -187,6 +191,8 @@ static int Bind(void) {
   dll.CompatibilityLayer = ZorvikOSInfoCompatibilityLayer;
   dll.CompatibilityLayerText = ZorvikOSInfoCompatibilityLayerText;
   dll.Prometheus = ZorvikOSInfoPrometheus;
+  dll.Support = ZorvikOSInfoSupport;
+  dll.SupportText = ZorvikOSInfoSupportText;
 #endif
   return 1;
 }
@@ -343,6 +349,21 @@ static int Run(void) {
   PrintText("layer.servicePack",
             dll.CompatibilityLayerText(ZORVIK_LAYER_SERVICE_PACK, text, sizeof text));
   PrintText("layer.layers", dll.CompatibilityLayerText(ZORVIK_LAYER_NAMES, text, sizeof text));
+  /* "support 2 20251014 20281010": the state and the two dates as numbers; then the texts. */
+  Print("support ");
+  PrintNumber(dll.Support(&major, &minor));
+  Print(" ");
+  PrintNumber(major);
+  Print(" ");
+  PrintNumber(minor);
+  Print("\n");
+  PrintText("support.state", dll.SupportText(ZORVIK_SUPPORT_STATE, text, sizeof text));
+  PrintText("support.channel", dll.SupportText(ZORVIK_SUPPORT_CHANNEL, text, sizeof text));
+  PrintText("support.securityUpdatesEnd",
+            dll.SupportText(ZORVIK_SUPPORT_SECURITY_UPDATES_END, text, sizeof text));
+  PrintText("support.extendedSecurityUpdatesEnd",
+            dll.SupportText(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES_END, text, sizeof text));
+  PrintText("support.tableDate", dll.SupportText(ZORVIK_SUPPORT_TABLE_DATE, text, sizeof text));
   PrintWindowsInfo();
   Print("dllVersion ");
   PrintNumber(dll.DllVersion());
@@ -350,7 +371,8 @@ static int Run(void) {
   if (dll.DllVersion() != ZORVIK_OSINFO_VERSION) Fail("the DLL's version is not the header's");
   if (ResourceVersion() != dll.DllVersion()) Fail("the version resource is not the DLL's version");
   if (dll.ReleaseName(ZORVIK_RELEASE_WINSERVER_SEMIANNUAL + 1, 0, 0) != -1 ||
-      dll.ArchitectureName(-1, 0, 0) != -1)
+      dll.ArchitectureName(-1, 0, 0) != -1 ||
+      dll.SupportText(ZORVIK_SUPPORT_TABLE_DATE + 1, 0, 0) != -1)
     Fail("a number it does not know is named");
   CheckBufferRule(json, length);
   CheckThreads(json, length);

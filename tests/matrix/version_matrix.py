@@ -139,6 +139,7 @@ def typed_answers(osinfo, windows_info=None):
             **{f"wine.{key}": (osinfo["wine"] or {}).get(key, "")
                for key in ("version", "buildId", "hostSystem", "hostRelease")},
             **layer_answers(osinfo),
+            **support_answers(osinfo),
             **({"prometheus.windowsInfo": windows_info} if windows_info else {})}
 
 
@@ -151,6 +152,19 @@ def layer_answers(osinfo):
             "compatibilityLayer.release": told["release"],
             **{f"layer.{key}": (layer or {}).get(key, "")
                for key in ("version", "release", "servicePack", "layers")}}
+
+
+def support_answers(osinfo):
+    """What dllcheck's support lines must say, for osinfo's JSON: the state as its number and
+    the dates as YYYYMMDD numbers, then the texts."""
+    support = osinfo["support"]
+    number = lambda date: date.replace("-", "") or "0"
+    state = {"unknown": 0, "supported": 1, "ended": 2}[support["state"]]
+    return {"support": f"{state} {number(support['securityUpdatesEnd'])} "
+                       f"{number(support['extendedSecurityUpdatesEnd'])}",
+            **{f"support.{key}": support[key]
+               for key in ("state", "channel", "securityUpdatesEnd",
+                           "extendedSecurityUpdatesEnd", "tableDate")}}
 
 
 def check_dll(state, version, osinfo, dll_dir):

@@ -21,6 +21,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 TEST(Json, EveryKeyWithItsValue) {
   Machine m = Machine::Windows11();
+  m.fileTime = 116444736000000000ull + 1760000000ull * 10000000;  // 2025-10-09
   Boot boot(m);
   std::vector<std::string> errors;
   const std::vector<std::string> lines = LinesOf(zorvik::OSInfoJson(errors));
@@ -41,6 +42,14 @@ TEST(Json, EveryKeyWithItsValue) {
       R"(  "nativeArchitecture": "x64",)",
       R"(  "wine": null,)",
       R"(  "compatibilityLayer": null,)",
+      R"(  "support": {)",
+      R"(    "state": "supported",)",
+      R"(    "channel": "home-pro",)",
+      R"(    "securityUpdatesEnd": "2026-10-13",)",
+      R"(    "extendedSecurityUpdatesEnd": "",)",
+      R"(    "scope": "Home and Pro editions of version 24H2",)",
+      R"(    "tableDate": "2026-08")",
+      R"(  },)",
       R"(  "report": [)",
       R"(    "TOSInfo methods",)",
   };

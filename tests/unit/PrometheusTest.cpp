@@ -10,6 +10,7 @@
 
 #include "tests/unit/Exposition.h"
 #include "tests/unit/FakeMachine.h"
+#include "tests/unit/Systems.h"
 
 namespace {
 
@@ -51,10 +52,18 @@ TEST(Prometheus, EveryMetricWithItsHelpAndType) {
             "# HELP zorvik_wine_info Wine and its host, when this is Wine rather than "
             "Windows; always 1, and no series off Wine.\n"
             "# TYPE zorvik_wine_info gauge\n"
-            "# HELP zorvik_osinfo_build_info The version of osinfo that made this text; "
-            "always 1.\n"
+            "# HELP zorvik_windows_security_updates_end_timestamp_seconds The last day of "
+            "security updates, at 00:00 UTC; none where osinfo's table has no date.\n"
+            "# TYPE zorvik_windows_security_updates_end_timestamp_seconds gauge\n"
+            "zorvik_windows_security_updates_end_timestamp_seconds{channel=\"home-pro\"} "
+            "1791849600\n"
+            "# HELP zorvik_windows_extended_security_updates_end_timestamp_seconds The last day "
+            "of paid Extended Security Updates, at 00:00 UTC; none where none are sold.\n"
+            "# TYPE zorvik_windows_extended_security_updates_end_timestamp_seconds gauge\n"
+            "# HELP zorvik_osinfo_build_info The version of osinfo that made this text and the "
+            "month of its lifecycle table; always 1.\n"
             "# TYPE zorvik_osinfo_build_info gauge\n"
-            "zorvik_osinfo_build_info{version=\"1.1.0\"} 1\n"
+            "zorvik_osinfo_build_info{version=\"1.2.0\",lifecycle_table=\"2026-08\"} 1\n"
             "# HELP zorvik_osinfo_errors The number of questions that failed when this text "
             "was made; 0 when none did.\n"
             "# TYPE zorvik_osinfo_errors gauge\n"
@@ -142,6 +151,37 @@ TEST(Prometheus, FailingQuestionsLeaveTheirLabelsEmptyAndAreCounted) {
         << row.what;
     ASSERT_EQ(errors.size(), 1 + row.failed.size()) << row.what;
     EXPECT_EQ(errors[0], "an earlier question's error") << row.what;
+  }
+}
+
+TEST(Prometheus, SupportEndsAreSeriesOnlyWhereTheTableHasThem) {
+  struct Row {
+    const char* what;
+    Machine machine;
+    std::vector<std::string> ends;  // the end's, then the paid end's, as "channel=value"
+  };
+  const Row rows[] = {
+      {"10 22H2, with its paid years",
+       systems::Win10(19045, 0, 0x30),
+       {"home-pro=1760400000", "home-pro=1854748800"}},
+      {"Server 2022", systems::Win10(20348, 0, 0x07, 3), {"server-ltsc=1949702400"}},
+      {"11 24H2 of an edition that tells no channel", systems::Win10(26100, 0, 0x1C), {}},
+      {"a build newer than the table", systems::Win10(28100, 0, 0x30), {}},
+  };
+  for (const Row& row : rows) {
+    Machine m = row.machine;
+    const exposition::Parsed parsed = exposition::Parse(Prometheus(m));
+    ASSERT_EQ(parsed.error, "") << row.what;
+    std::vector<std::string> ends;
+    for (const char* name : {"zorvik_windows_security_updates_end_timestamp_seconds",
+                             "zorvik_windows_extended_security_updates_end_timestamp_seconds"}) {
+      for (const auto& sample : exposition::Of(parsed, name)) {
+        ends.push_back(sample.labels.at("channel") + "=" + sample.value);
+      }
+    }
+    EXPECT_EQ(ends, row.ends) << row.what;
+    EXPECT_EQ(exposition::Of(parsed, "zorvik_osinfo_build_info").at(0).labels.at("lifecycle_table"),
+              "2026-08");
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "UOSInfo/WinInfoDetail.h"
 #include "tests/unit/FakeMachine.h"
+#include "tests/unit/Systems.h"
 
 namespace {
 
@@ -15,56 +16,7 @@ using fake::Boot;
 using fake::Machine;
 using fake::Wow64;
 using namespace zorvik;
-
-constexpr std::uint16_t kI386 = 0x014C;
-constexpr std::uint16_t kAmd64 = 0x8664;
-constexpr std::uint16_t kArm64 = 0xAA64;
-constexpr std::uint16_t kArmNt = 0x01C4;
-constexpr std::uint16_t kProcessorAmd64 = 9;
-constexpr std::uint32_t kSz = winapi::kRegSz;
-
-std::string Dword(std::uint32_t value) {
-  std::string data(4, '\0');
-  for (int i = 0; i < 4; ++i)
-    data[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-  return data;
-}
-
-// A 32-bit Windows NT system as it answers a 32-bit program with a manifest: the kernel's page
-// holds its version, with the build and the free-build flag from 10 on; the calls it
-// exports follow its version (RtlGetVersion from 2000, IsWow64Process and GetNativeSystemInfo
-// from XP, GetProductInfo from Vista, IsWow64Process2 from 10 1709).
-Machine Nt(int major, int minor, int build, const char* csd, int sp, int productType,
-           int suite = 0x0100) {
-  Machine m = Machine::Nt(major, minor, build, csd).WithEx(sp, 0, suite, productType);
-  const int version = major * 100 + minor;
-  m.WithKernelPage(major, minor, major >= 10 ? 0xF0000000u | static_cast<std::uint32_t>(build) : 0);
-  if (version >= 500) m.WithTrueVersion(major, minor, build);
-  if (version >= 501) {
-    m.wow64 = Wow64::No;
-    m.nativeArchitecture = 0;
-  }
-  if (version >= 1000 && build >= 16299) m.wow64Machines = fake::Wow64Machines{0, kI386};
-  return m;
-}
-
-// The same system on a 64-bit processor: the program runs under WOW64.
-Machine X64(Machine m) {
-  m.wow64 = Wow64::Yes;
-  m.nativeArchitecture = kProcessorAmd64;
-  if (m.wow64Machines) m.wow64Machines = fake::Wow64Machines{kI386, kAmd64};
-  return m;
-}
-
-Machine Product(Machine m, std::uint32_t product) {
-  m.productInfo = product;
-  return m;
-}
-
-Machine Ubr(Machine m, std::uint32_t ubr) {
-  m.WithCurrentVersion("UBR", fake::kRegDword, Dword(ubr));
-  return m;
-}
+using namespace systems;
 
 // Windows 8.1 and later to a program without a manifest: GetVersionEx says 6.2.9200.
 Machine NoManifest(Machine m) {
@@ -72,11 +24,6 @@ Machine NoManifest(Machine m) {
   m.basic->dwMinorVersion = m.extended->dwMinorVersion = 2;
   m.basic->dwBuildNumber = m.extended->dwBuildNumber = 9200;
   return m;
-}
-
-// A 64-bit Windows 10 or 11 workstation or server with every value the registry has.
-Machine Win10(int build, std::uint32_t ubr, std::uint32_t product, int productType = 1) {
-  return Ubr(X64(Product(Nt(10, 0, build, "", 0, productType), product)), ubr);
 }
 
 Machine DisplayVersion(Machine m, const char* name) {
@@ -238,6 +185,11 @@ const Case kCases[] = {
      "Standard (core installation)",
      "Windows Server Standard (core installation), version 1709 (OS build 16299.15), x86 program "
      "on x64 Windows"},
+    {"Server, version 1809: the semi-annual Server Core of 2019's build",
+     Win10(17763, 6659, 0x92, 3), wrWinServerSemiAnnual, "10.0.17763", "1809",
+     "Standard (core installation)",
+     "Windows Server Standard (core installation), version 1809 (OS build 17763.6659), x86 "
+     "program on x64 Windows"},
     {"Server 2019", Win10(17763, 6659, 0x07, 3), wrWinServer2019, "10.0.17763", "1809", "Standard",
      "Windows Server 2019 Standard, version 1809 (OS build 17763.6659), x86 program on x64 "
      "Windows"},
@@ -249,9 +201,10 @@ const Case kCases[] = {
      "10.0.20348", "21H2", "Datacenter",
      "Windows Server 2022 Datacenter, version 21H2 (OS build 20348.2966), x86 program on x64 "
      "Windows"},
-    {"Server 2022 domain controller", Win10(20348, 2966, 0x07, 2), wrWinServer2022, "10.0.20348",
-     "", "Standard",
-     "Windows Server 2022 Standard (OS build 20348.2966), x86 program on x64 Windows"},
+    {"Server 2022 domain controller, no DisplayVersion", Win10(20348, 2966, 0x07, 2),
+     wrWinServer2022, "10.0.20348", "21H2", "Standard",
+     "Windows Server 2022 Standard, version 21H2 (OS build 20348.2966), x86 program on x64 "
+     "Windows"},
     {"Server 23H2", Win10(25398, 1308, 0x0C, 3), wrWinServerSemiAnnual, "10.0.25398", "23H2",
      "Datacenter (core installation)",
      "Windows Server Datacenter (core installation), version 23H2 (OS build 25398.1308), x86 "
@@ -275,7 +228,7 @@ const Case kCases[] = {
      }(),
      wrUnknown, "5.1.2600", "", "", "unknown 5.1 (build 2600), x86 program on x86 Windows"},
     {"no version record", Machine(), wrUnknown, "0.0.0", "", "",
-     "unknown 0.0 (build 0), x86 program on x86 Windows"},
+     "unknown 0.0, x86 program on x86 Windows"},
 };
 
 class Releases : public ::testing::TestWithParam<Case> {};
@@ -346,7 +299,7 @@ TEST(WinInfo, EveryFeatureUpdateByItsBuild) {
       {19041, "2004", wrWin10}, {19042, "20H2", wrWin10}, {19043, "21H1", wrWin10},
       {19044, "21H2", wrWin10}, {19045, "22H2", wrWin10}, {22000, "21H2", wrWin11},
       {22621, "22H2", wrWin11}, {22631, "23H2", wrWin11}, {26100, "24H2", wrWin11},
-      {26200, "25H2", wrWin11},
+      {26200, "25H2", wrWin11}, {28000, "26H1", wrWin11},
   };
   for (const Row& row : rows) {
     // The registry says otherwise: the build decides.
@@ -595,31 +548,6 @@ TEST(WinInfo, WineAndItsHost) {
   }
 }
 
-// What a program is told under a layer: GetVersionEx's and RtlGetVersion's records say the
-// layer's Windows; the kernel's page and the registry keep the machine's.
-Machine Told(Machine m, int major, int minor, int build, const char* csd, int sp,
-             const char* layers) {
-  const Machine told = Nt(major, minor, build, csd, sp, m.extended->wProductType);
-  m.basic = told.basic;
-  m.extended = told.extended;
-  m.WithTrueVersion(major, minor, build);
-  if (layers != nullptr) m.environment["__COMPAT_LAYER"] = layers;
-  return m;
-}
-
-// What the registry's CurrentVersion says of the release it was installed as.
-Machine Registry(Machine m, const char* version, const char* build, const char* csd) {
-  m.WithCurrentVersion("CurrentVersion", kSz, version);
-  m.WithCurrentVersion("CurrentBuildNumber", kSz, build);
-  if (csd != nullptr) m.WithCurrentVersion("CSDVersion", kSz, csd);
-  return m;
-}
-
-Machine Win7() {
-  return Registry(X64(Product(Nt(6, 1, 7601, "Service Pack 1", 1, 1), 0x01)), "6.1", "7601",
-                  "Service Pack 1");
-}
-
 struct LayerCase {
   const char* what;
   Machine machine;
@@ -677,7 +605,7 @@ const LayerCase kLayers[] = {
      Told(Registry(X64(Product(Nt(6, 3, 9600, "", 0, 1), 0x30)), "6.1", "7601", "Service Pack 1"),
           6, 0, 6002, "Service Pack 2", 2, "VISTASP2"),
      "6.3.0", wrWin81, "6.0.6002|Windows Vista|Service Pack 2|VISTASP2",
-     "Windows 8.1 Pro (build 0), x86 program on x64 Windows, told Windows Vista (6.0.6002) by a "
+     "Windows 8.1 Pro, x86 program on x64 Windows, told Windows Vista (6.0.6002) by a "
      "compatibility layer"},
     {"Server 2019 told a workstation XP, as Wine's layers tell the product type too",
      [] {
