@@ -41,9 +41,15 @@ tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.exe \
   "$(winpath "$programs/app/ZorvikDemo.exe")" \
   "$(winpath "$programs/bench/EmptyWindow.exe")" \
   "$(winpath "$programs/bench/TextBoxWindow.exe")" "$seconds" 1.05
+# The sizes, each with the file it is of.
+size() { [ -f "$2" ] && printf '%s: %s bytes (%s KiB)%s\n' "$1" "$(stat -c %s "$2")" "$(($(stat -c %s "$2") / 1024))" "${3:-}"; return 0; }
 program=$(stat -c %s build/mingw-i686/app/ZorvikDemo.exe)
-floor=$(stat -c %s build/mingw-i686/bench/EmptyWindow.exe)
-awk -v p="$program" -v f="$floor" 'BEGIN {
-  printf "stripped i686 program: %.1f KiB, goal at most 128 KiB: %s\n", p / 1024, p <= 128 * 1024 ? "met" : "NOT met"
-  printf "stripped i686 empty window (floor): %.1f KiB\n", f / 1024
-}'
+dll=$(stat -c %s build/mingw-i686/dll/zorvik-osinfo.dll)
+size "stripped i686 program" build/mingw-i686/app/ZorvikDemo.exe \
+  ", goal at most 128 KiB: $([ "$program" -le $((128 * 1024)) ] && echo met || echo NOT met)"
+size "stripped i686 empty window (floor)" build/mingw-i686/bench/EmptyWindow.exe
+size "stripped i686 osinfo" build/mingw-i686/osinfo/osinfo.exe
+size "stripped i686 zorvik-osinfo.dll" build/mingw-i686/dll/zorvik-osinfo.dll \
+  ", goal at most 128 KiB: $([ "$dll" -le $((128 * 1024)) ] && echo met || echo NOT met)"
+size "stripped x86_64 zorvik-osinfo.dll" build/mingw-x86_64/dll/zorvik-osinfo.dll
+for tarball in build/npm/zorvik-osinfo-*.tgz; do size "the npm package's tarball" "$tarball"; done

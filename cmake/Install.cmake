@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place for developers (the library, its
 # headers, the DLL with its C header, .def and import libraries, its CMake
-# package and pkg-config file, a README and the licence),
+# package and pkg-config file, a README, the C++ and DLL pages and the licence),
 # and the two release ZIPs: the developer ZIP, which holds just that, and the
 # program ZIP, which holds the demo for the people who run it.
 include(CMakePackageConfigHelpers)
@@ -36,25 +36,22 @@ configure_file(cmake/zorvik-osinfo.pc.in ${generated}/zorvik-osinfo.pc @ONLY)
 install(FILES ${generated}/zorvik-osinfo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)
 
-# The developer README is README.md's section on using the library.
-file(READ README.md readme)
-string(FIND "${readme}" "\n## Use TOSInfo in your program\n" from)
-if(from EQUAL -1)
-  message(FATAL_ERROR "README.md has no section \"Use TOSInfo in your program\"")
-endif()
-string(SUBSTRING "${readme}" ${from} -1 section)
-string(SUBSTRING "${section}" 1 -1 section)
-string(FIND "${section}" "\n## " to)
-string(SUBSTRING "${section}" 0 ${to} section)
+# The developer ZIP's README points at the two pages a programmer needs, which it carries
+# beside it.
 file(WRITE ${generated}/README-library.md.in
   "# ZorvikOSInfo @PROJECT_VERSION@\n\n"
-  "The OS information of Zorvik Demo as a static library for 32-bit and 64-bit Windows programs: "
-  "which Windows family, product, product type, edition and service pack the program runs on, "
-  "whether the machine is a server, a Tablet PC or a Media Center PC, and whether the process "
-  "runs under WOW64. Licence: LICENSE, beside this file.\n\n"
-  "${section}")
+  "The OS information of Zorvik Demo for 32-bit and 64-bit Windows programs: which Windows "
+  "family, product, product type, edition and service pack the program runs on, whether the "
+  "machine is a server, a Tablet PC or a Media Center PC, whether the process runs under WOW64, "
+  "every Windows from 95 to 11 and Server 2025 by the names people use, and until when it gets "
+  "security updates. Licence: LICENSE, beside this file.\n\n"
+  "- cpp-library.md: the static library for C++ programs (include/, lib/libzorvik-osinfo.a, "
+  "the CMake package and the pkg-config file).\n"
+  "- dll.md: zorvik-osinfo.dll (bin/) and its C interface (include/zorvik/osinfo.h), for every "
+  "language, with whole programs in C, Go and Rust.\n")
 configure_file(${generated}/README-library.md.in ${generated}/README.md @ONLY)
-install(FILES ${generated}/README.md LICENSE DESTINATION ${doc_dir} COMPONENT development)
+install(FILES ${generated}/README.md LICENSE docs/cpp-library.md docs/dll.md DESTINATION ${doc_dir}
+  COMPONENT development)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(CPACK_SYSTEM_NAME win32)
@@ -73,7 +70,8 @@ if(TARGET ZorvikDemo)
   # Only in the program ZIP: installing the library does not install the demo.
   configure_file(demo/app/README.txt ${generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS ZorvikDemo osinfo RUNTIME DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
-  install(FILES ${generated}/README.txt LICENSE DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
+  install(FILES ${generated}/README.txt LICENSE prometheus/zorvik_osinfo.rules.yml DESTINATION .
+    COMPONENT program EXCLUDE_FROM_ALL)
   list(APPEND CPACK_COMPONENTS_ALL program)
   set(CPACK_ARCHIVE_PROGRAM_FILE_NAME ZorvikDemo-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 endif()

@@ -23,7 +23,7 @@ unpack() {  # unpack PATTERN: the one ZIP of that name, into a folder of its own
 
 if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
   unpack 'ZorvikDemo-*.zip'
-  for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE; do
+  for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE zorvik_osinfo.rules.yml; do
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
   done
   cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
@@ -34,7 +34,9 @@ if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app
     { echo "$zip: osinfo.exe is not a console program"; exit 1; }
   "$here/check-loader.py" "$out/zip/osinfo.exe"
   "$here/check-486.py" "$out/zip/osinfo.exe" "$build/osinfo/osinfo.map"
-  echo "$zip: the built programs, README and licence"
+  cmp -s "$out/zip/zorvik_osinfo.rules.yml" "$source/prometheus/zorvik_osinfo.rules.yml" ||
+    { echo "$zip: not the rules of the source"; exit 1; }
+  echo "$zip: the built programs, the rules, README and licence"
 fi
 
 unpack 'ZorvikOSInfo-*-dev.zip'
@@ -43,13 +45,17 @@ include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winap
 lib/libzorvik-osinfo.a bin/zorvik-osinfo.dll lib/libzorvik-osinfo.dll.a lib/zorvik-osinfo.lib lib/zorvik-osinfo.def
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfigVersion.cmake lib/pkgconfig/zorvik-osinfo.pc
-share/doc/ZorvikOSInfo/README.md share/doc/ZorvikOSInfo/LICENSE"
+share/doc/ZorvikOSInfo/README.md share/doc/ZorvikOSInfo/LICENSE share/doc/ZorvikOSInfo/cpp-library.md
+share/doc/ZorvikOSInfo/dll.md"
 for f in $expected; do
   [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
 done
 cmp -s "$out/zip/lib/libzorvik-osinfo.a" "$build/library/libzorvik-osinfo.a" || { echo "$zip: not the library built"; exit 1; }
 cmp -s "$out/zip/bin/zorvik-osinfo.dll" "$build/dll/zorvik-osinfo.dll" || { echo "$zip: not the DLL built"; exit 1; }
 if [[ $zip == *-win32-dev.zip ]]; then
+  # As small as the program it ships beside: at most 128 KiB.
+  size=$(stat -c %s "$out/zip/bin/zorvik-osinfo.dll")
+  [ "$size" -le $((128 * 1024)) ] || { echo "$zip: zorvik-osinfo.dll is $size bytes, more than 128 KiB"; exit 1; }
   "$here/check-loader.py" "$out/zip/bin/zorvik-osinfo.dll"
   "$here/check-486.py" "$out/zip/lib/libzorvik-osinfo.a"
   "$here/check-486.py" "$out/zip/bin/zorvik-osinfo.dll" "$build/dll/zorvik_osinfo_dll.map"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when missing: the Debian packages
 # (among them Prometheus, node_exporter and the Pushgateway that the fleet test
-# runs, and Go and Rust's Windows target for the README's examples),
+# runs, and Go and Rust's Windows target for the DLL page's examples),
 # the sources that the 486 run-time is built from (gcc-12-source, and a deb-src
 # line for mingw-w64's), and 32-bit Wine, which the tests run the shipped 32-bit
 # program with. Where the

@@ -2,7 +2,13 @@
 """What `osinfo --json` must print for the raw values the probe read, written
 apart from the library: the release, version, feature update, edition and
 architecture rules as tables, and the report from expected_report."""
+import datetime
+
 from expected_report import report
+
+
+def utc_today():
+    return datetime.datetime.now(datetime.timezone.utc).date().isoformat()
 
 NINE_X = {0: ("Windows 95", "Windows 95 OSR2"), 10: ("Windows 98", "Windows 98 Second Edition"),
           90: ("Windows Me", "Windows Me")}
@@ -22,8 +28,8 @@ SERVERS_10 = {14393: "Windows Server 2016", 17763: "Windows Server 2019",
 FEATURE_UPDATES = {
     10240: "1507", 10586: "1511", 14393: "1607", 15063: "1703", 16299: "1709", 17134: "1803",
     17763: "1809", 18362: "1903", 18363: "1909", 19041: "2004", 19042: "20H2", 19043: "21H1",
-    19044: "21H2", 19045: "22H2", 22000: "21H2", 22621: "22H2", 22631: "23H2", 25398: "23H2",
-    26100: "24H2", 26200: "25H2",
+    19044: "21H2", 19045: "22H2", 20348: "21H2", 22000: "21H2", 22621: "22H2", 22631: "23H2",
+    25398: "23H2", 26100: "24H2", 26200: "25H2", 28000: "26H1",
 }
 # The PRODUCT_ values that Wine answers with; any other is for this table to learn.
 EDITIONS = {0x07: "Standard", 0x1C: "Ultimate N"}
@@ -42,11 +48,76 @@ PRODUCT_NAMES = {
 }
 
 
+# Until when each release gets security updates, as Microsoft's lifecycle pages say, for the
+# machines the tests make: (release, service pack number or feature update, channel) ->
+# (security updates end, paid ESU end, what the date is for). The channel of Windows 10 and 11
+# is the edition's, and Wine's "Ultimate N" tells none (""); every release before them is "fixed".
+LIFECYCLE = {
+    ("Windows 95", 0, "fixed"): ("2001-12-31", "", "Windows 95"),
+    ("Windows 95 OSR2", 0, "fixed"): ("2001-12-31", "", "Windows 95 OSR2"),
+    ("Windows 98", 0, "fixed"): ("2006-07-11", "", "Windows 98"),
+    ("Windows 98 Second Edition", 0, "fixed"): ("2006-07-11", "", "Windows 98 Second Edition"),
+    ("Windows Me", 0, "fixed"): ("2006-07-11", "", "Windows Me"),
+    ("Windows NT 4.0 Workstation", 6, "fixed"):
+        ("2004-06-30", "", "Windows NT 4.0 Workstation, Service Pack 6"),
+    ("Windows NT 4.0 Server", 6, "fixed"): ("2004-12-31", "", "Windows NT 4.0 Server, Service Pack 6"),
+    ("Windows 2000 Professional", 4, "fixed"):
+        ("2010-07-13", "", "Windows 2000 Professional, Service Pack 4"),
+    ("Windows 2000 Server", 4, "fixed"): ("2010-07-13", "", "Windows 2000 Server, Service Pack 4"),
+    ("Windows XP", 3, "fixed"): ("2014-04-08", "", "Windows XP, Service Pack 3"),
+    ("Windows XP", 2, "fixed"): ("2010-07-13", "", "Windows XP, Service Pack 2"),
+    ("Windows XP Professional x64 Edition", 2, "fixed"):
+        ("2014-04-08", "", "Windows XP Professional x64 Edition, Service Pack 2"),
+    ("Windows Server 2003", 2, "fixed"): ("2015-07-14", "", "Windows Server 2003, Service Pack 2"),
+    ("Windows Vista", 2, "fixed"): ("2017-04-11", "", "Windows Vista, Service Pack 2"),
+    ("Windows Server 2008", 2, "fixed"):
+        ("2020-01-14", "2023-01-10", "Windows Server 2008, Service Pack 2"),
+    ("Windows 7", 1, "fixed"): ("2020-01-14", "2023-01-10", "Windows 7, Service Pack 1"),
+    ("Windows Server 2008 R2", 1, "fixed"):
+        ("2020-01-14", "2023-01-10", "Windows Server 2008 R2, Service Pack 1"),
+    ("Windows 8", 0, "fixed"): ("2016-01-12", "", "Windows 8"),
+    ("Windows 8.1", 0, "fixed"): ("2023-01-10", "", "Windows 8.1"),
+    ("Windows Server 2012", 0, "fixed"): ("2023-10-10", "2026-10-13", "Windows Server 2012"),
+    ("Windows Server 2012 R2", 0, "fixed"): ("2023-10-10", "2026-10-13", "Windows Server 2012 R2"),
+    ("Windows Server 2016", 0, "server-ltsc"):
+        ("2027-01-12", "2030-01-12", "Windows Server 2016, Long-Term Servicing Channel"),
+    ("Windows Server 2019", 0, "server-ltsc"):
+        ("2029-01-09", "", "Windows Server 2019, Long-Term Servicing Channel"),
+    ("Windows Server 2022", 0, "server-ltsc"):
+        ("2031-10-14", "", "Windows Server 2022, Long-Term Servicing Channel"),
+    ("Windows Server 2025", 0, "server-ltsc"):
+        ("2034-11-14", "", "Windows Server 2025, Long-Term Servicing Channel"),
+    ("Windows 10", "1903", ""): ("2020-12-08", "", "every edition of version 1903"),
+    ("Windows 10", "22H2", ""): ("2025-10-14", "2028-10-10", "every edition of version 22H2"),
+    # Home and Pro end in 2026, Enterprise in 2027, LTSC in 2029: no edition, no date.
+    ("Windows 11", "24H2", ""): ("", "", ""),
+}
+SERVERS_LTSC = {"Windows Server 2016", "Windows Server 2019", "Windows Server 2022",
+                "Windows Server 2025"}
+
+
+def expected_support(release, service_pack, feature_update, today):
+    """The JSON's "support" for a machine, on the day today ("2026-12-17")."""
+    digits = "".join(c for c in service_pack.split(" ")[-1] if c.isdigit()) \
+        if service_pack.startswith("Service Pack ") else ""
+    if release in ("Windows 10", "Windows 11"):
+        key, channel = feature_update, ""
+    else:
+        key = int(digits or 0)
+        channel = "server-ltsc" if release in SERVERS_LTSC else "fixed"
+    if (release, key, channel) not in LIFECYCLE:
+        raise Unknown(f"the lifecycle of {release} {key} {channel!r}")
+    end, esu, scope = LIFECYCLE[(release, key, channel)]
+    state = "unknown" if not end else "supported" if today <= end else "ended"
+    return {"state": state, "channel": channel, "securityUpdatesEnd": end,
+            "extendedSecurityUpdatesEnd": esu, "scope": scope, "tableDate": "2026-08"}
+
+
 class Unknown(Exception):
     """The prefix answered with a value these tables do not have."""
 
 
-def expected(raw, program_architecture, wine=None):
+def expected(raw, program_architecture, wine=None, today=None):
     """osinfo's JSON for the probe's reading, for a program of that architecture; wine: the
     JSON's "wine" object, as the Wine running it names itself and its host, or None off Wine."""
     num = lambda name: int(raw.get(name, "0"))
@@ -129,5 +200,7 @@ def expected(raw, program_architecture, wine=None):
         "nativeArchitecture": native,
         "wine": wine,
         "compatibilityLayer": None,
+        "support": expected_support(release, raw.get("csd", "") if platform == 2 else "",
+                                    feature_update, today or utc_today()),
         "report": lines,
     }

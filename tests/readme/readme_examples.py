@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""readme_examples.py STATE README DEV-ZIP DEV64-ZIP OSINFO OSINFO-64 OUT: the README's whole
-programs for C, Go and Rust, as a reader takes them. Each block marked "readme-example: FILE" is
-written to FILE, and the block marked "readme-build: FILE" under it is run by bash, as it
+"""readme_examples.py STATE PAGE DEV-ZIP DEV64-ZIP OSINFO OSINFO-64 OUT: the whole programs
+for C, Go and Rust of the DLL's page (docs/dll.md), as a reader takes them. Each block marked
+"readme-example: FILE" is written to FILE, and the block marked "readme-build: FILE" under it is run by bash, as it
 stands, with DEV and DEV64 the unpacked developer ZIPs. Each program, with the DLL of its
 architecture from those ZIPs beside it, must then print osinfo's one line and JSON (but for the
 "report", which follows the manifest these programs lack) under each Windows it is run on. Last,
@@ -30,7 +30,7 @@ ARCHITECTURES = {pe_header.I386: "x86", pe_header.AMD64: "x64"}
 
 
 def blocks(readme):
-    """The README's marked blocks: {(kind, file): text}."""
+    """The page's marked blocks: {(kind, file): text}."""
     found = {}
     pattern = re.compile(r"<!-- readme-(example|build): (\S+) -->\n```\w*\n(.*?)```", re.S)
     for kind, name, text in pattern.findall(open(readme, encoding="utf-8").read()):
@@ -46,7 +46,7 @@ def build(name, source, build_lines, folder, env):
     result = subprocess.run(["bash", "-euo", "pipefail", "-c", build_lines], cwd=folder, env=env,
                             capture_output=True, timeout=600)
     if result.returncode != 0:
-        raise RuntimeError(f"{name}: the README's build failed:\n{build_lines}"
+        raise RuntimeError(f"{name}: the page's build failed:\n{build_lines}"
                            f"{result.stdout.decode()}{result.stderr.decode()}")
     return [os.path.join(folder, exe) for exe in BUILT[name]]
 
@@ -93,7 +93,7 @@ def main(state, readme, dev_zip, dev64_zip, osinfo32, osinfo64, out):
     programs = {}
     for name in RUNS:
         if ("example", name) not in found or ("build", name) not in found:
-            print(f"FAILED: the README has no example or no build lines for {name}")
+            print(f"FAILED: the page has no example or no build lines for {name}")
             return 1
         built = build(name, found[("example", name)], found[("build", name)],
                       os.path.join(out, name.replace(".", "-")), env)

@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""support_fleet.py STATE OSINFO-X86 OSINFO-X64 RULES: a fleet of emulated machines, each with
+its own node_exporter, counted by one Prometheus with the rules. The machines: every Windows that
+Wine can pretend to be, with the 32-bit osinfo; the 64-bit osinfo on win7, win8, win81 and win10;
+and real builds presented to Wine through the registry (Windows Server 2016, 2019, 2022 and
+2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2). Each machine's "support" must be
+what the tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each
+machine's release, feature update and end of security updates as its JSON does, count the
+machines out of support, fire ZorvikWindowsUnsupported for exactly the ended machines, and see
+no textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
+whatever the outcome; the prefix's registry is put back as it was."""
+import datetime
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
+
+import version_matrix  # noqa: E402  the versions and how the prefix is made each of them
+from expected_osinfo import expected_support  # noqa: E402
+from fleet import free_port, get, query, wait_ready, winpath  # noqa: E402
+
+SESSION = version_matrix.SESSION
+CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
+PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
+WINDOWS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Windows"
+TWIN_VERSIONS = ("win7", "win8", "win81", "win10")
+# Builds that Wine plays from the registry, with what the JSON must say of them: (version,
+# build, product type) -> (release, feature update, support state, channel, end, paid end).
+PRESENTED = {
+    "server2016": (("10.0", "14393", "ServerNT"),
+                   ("Windows Server 2016", "1607", "supported", "server-ltsc", "2027-01-12",
+                    "2030-01-12")),
+    "server2019": (("10.0", "17763", "ServerNT"),
+                   ("Windows Server 2019", "1809", "supported", "server-ltsc", "2029-01-09", "")),
+    "server2022": (("10.0", "20348", "ServerNT"),
+                   ("Windows Server 2022", "21H2", "supported", "server-ltsc", "2031-10-14", "")),
+    "server2025": (("10.0", "26100", "ServerNT"),
+                   ("Windows Server 2025", "24H2", "supported", "server-ltsc", "2034-11-14", "")),
+    "server2012r2": (("6.3", "9600", "ServerNT"),
+                     ("Windows Server 2012 R2", "", "ended", "fixed", "2023-10-10", "2026-10-13")),
+    # Wine's "Ultimate N" tells no channel: 22H2 has one date for all, 24H2 none.
+    "win10-22h2": (("10.0", "19045", "WinNT"),
+                   ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
+    "win11-24h2": (("10.0", "26100", "WinNT"),
+                   ("Windows 11", "24H2", "unknown", "", "", "")),
+}
+
+
+def reg(state, *args):
+    return subprocess.run([SESSION, "run", state, "reg", *args], capture_output=True,
+                          timeout=120)
+
+
+def read_value(state, key, name, view):
+    """(type, data) of a registry value, or None where it is missing."""
+    out = reg(state, "query", key, "/v", name, view).stdout.decode("latin-1")
+    for line in out.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
+            return parts[1], parts[2] if len(parts) == 3 else ""
+    return None
+
+
+# The values that a presented build changes, in each view of the registry.
+PLACES = [(CURRENT_VERSION, name, view) for name in ("CurrentVersion", "CurrentBuildNumber",
+                                                     "CSDVersion")
+          for view in ("/reg:32", "/reg:64")] + \
+    [(PRODUCT_OPTIONS, "ProductType", "/reg:64"), (WINDOWS, "CSDVersion", "/reg:64")]
+
+
+def write_value(state, key, name, view, value):
+    if value is None:
+        reg(state, "delete", key, "/v", name, "/f", view)
+    else:
+        version_matrix.set_value(state, "add", key, "/v", name, "/t", value[0], "/d", value[1],
+                                 "/f", view)
+
+
+def present(state, version, build, product_type):
+    """The prefix as a machine of that build: no version of Wine's own, HKLM's values in both
+    views, and a new wineserver, which takes them as a boot does."""
+    values = {"CurrentVersion": ("REG_SZ", version), "CurrentBuildNumber": ("REG_SZ", build),
+              "ProductType": ("REG_SZ", product_type)}
+    for key, name, view in PLACES:
+        if key == WINDOWS:
+            write_value(state, key, name, view, ("REG_DWORD", "0"))
+        elif name == "CSDVersion":
+            write_value(state, key, name, view, None)
+        else:
+            write_value(state, key, name, view, values[name])
+    version_matrix.run(SESSION, "restart", state)
+
+
+def machine_files(state, osinfo32, osinfo64, root):
+    """Each machine's textfile folder and JSON, by its name."""
+    machines = {}
+
+    def take(name, program):
+        folder = os.path.join(root, name)
+        os.makedirs(folder)
+        version_matrix.run(SESSION, "run", state, program, "--textfile", winpath(folder))
+        machines[name] = json.loads(version_matrix.run(SESSION, "run", state, program, "--json"))
+
+    for version in version_matrix.each_version(state):
+        take(version + "-x86", osinfo32)
+        if version in TWIN_VERSIONS:
+            take(version + "-x64", osinfo64)
+    saved = {place: read_value(state, *place) for place in PLACES}
+    reg(state, "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f")
+    try:
+        for name, ((version, build, product_type), _) in PRESENTED.items():
+            present(state, version, build, product_type)
+            take(name, osinfo32)
+    finally:
+        for place, value in saved.items():
+            write_value(state, *place, value)
+        version_matrix.run(SESSION, "restart", state)
+    return machines
+
+
+def support_failures(machines, today):
+    """Each machine's JSON against what the tests' own statement of the dates expects."""
+    failures = []
+    for name, answers in machines.items():
+        support = answers["support"]
+        if name in PRESENTED:
+            release, feature_update, state, channel, end, esu = PRESENTED[name][1]
+            got = (answers["release"], answers["featureUpdate"], support["state"],
+                   support["channel"], support["securityUpdatesEnd"],
+                   support["extendedSecurityUpdatesEnd"])
+            if got != PRESENTED[name][1]:
+                failures.append(f"{name}: {got}, not {PRESENTED[name][1]}")
+            continue
+        csd = next((line[25:] for line in answers["report"]
+                    if line.startswith("Win32CSDVersion".ljust(22))), "")
+        want = expected_support(answers["release"], csd, answers["featureUpdate"], today)
+        if support != want:
+            failures.append(f"{name}: support {support}, not {want}")
+        # Wine's versions are all past their dates.
+        if support["state"] != "ended":
+            failures.append(f"{name}: {support['state']}, not ended")
+    return failures
+
+
+def start(command, log, servers):
+    process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL)
+    servers.append(process)
+    return process
+
+
+def resident_kib(process):
+    with open(f"/proc/{process.pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+
+def fleet_failures(machines, root, rules):
+    """One node_exporter a machine and one Prometheus with the rules, asked through its API."""
+    failures, servers = [], []
+    ports = {name: free_port() for name in machines}
+    prometheus_port = free_port()
+    targets = "\n".join(
+        f"      - targets: [\"127.0.0.1:{port}\"]\n        labels: {{instance: {name}}}"
+        for name, port in ports.items())
+    config = os.path.join(root, "prometheus.yml")
+    with open(config, "w") as f:
+        f.write(f"""global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+rule_files: [{json.dumps(os.path.abspath(rules))}]
+scrape_configs:
+  - job_name: node
+    static_configs:
+{targets}
+""")
+    began = time.monotonic()
+    try:
+        for name, port in ports.items():
+            log = os.path.join(root, name + ".log")
+            process = start(["prometheus-node-exporter", f"--web.listen-address=127.0.0.1:{port}",
+                             "--collector.disable-defaults", "--collector.textfile",
+                             f"--collector.textfile.directory={os.path.join(root, name)}"],
+                            log, servers)
+            wait_ready(f"http://127.0.0.1:{port}/metrics", process, log)
+        log = os.path.join(root, "prometheus.log")
+        prometheus = start(["prometheus", f"--config.file={config}",
+                            f"--storage.tsdb.path={os.path.join(root, 'tsdb')}",
+                            f"--web.listen-address=127.0.0.1:{prometheus_port}"], log, servers)
+        wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", prometheus, log)
+        deadline = time.monotonic() + 90
+        while True:
+            failures, report = observe(prometheus_port, machines)
+            if not failures or time.monotonic() > deadline:
+                break
+            time.sleep(1)
+        if not failures:
+            print(f"  Prometheus: {report}; {len(machines)} node_exporters; "
+                  f"{time.monotonic() - began:.1f} s from the first start to every answer; "
+                  f"Prometheus's resident memory {resident_kib(prometheus) // 1024} MiB")
+    finally:
+        for process in servers:
+            process.terminate()
+        for process in servers:
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+    return failures
+
+
+def seconds(date):
+    return str(int(datetime.datetime.strptime(date, "%Y-%m-%d")
+                   .replace(tzinfo=datetime.timezone.utc).timestamp()))
+
+
+def observe(port, machines):
+    failures = []
+    info = {s["metric"]["instance"]: s["metric"] for s in query(port, "zorvik_windows_info")}
+    ends = {s["metric"]["instance"]: s["value"][1]
+            for s in query(port, "zorvik_windows_security_updates_end_timestamp_seconds")}
+    ended, unsupported_counts = set(), {}
+    for name, answers in machines.items():
+        got = info.get(name, {})
+        # Prometheus keeps no empty label: an empty answer is a missing one there.
+        for label, key in (("release", "release"), ("feature_update", "featureUpdate")):
+            if got.get(label, "") != answers[key]:
+                failures.append(f"{name} {label}: {got.get(label)!r}, the JSON {answers[key]!r}")
+        end = answers["support"]["securityUpdatesEnd"]
+        if ends.get(name) != (seconds(end) if end else None):
+            failures.append(f"{name}: end {ends.get(name)}, the JSON {end!r}")
+        if answers["support"]["state"] == "ended" and end:
+            ended.add(name)
+            key = (answers["release"], answers["featureUpdate"])
+            unsupported_counts[key] = unsupported_counts.get(key, 0) + 1
+    counts = {(c["metric"]["release"], c["metric"].get("feature_update", "")): int(c["value"][1])
+              for c in query(port, "release_feature_update:zorvik_windows_unsupported:count")}
+    if counts != unsupported_counts:
+        failures.append(f"machines out of support by release and feature update: {counts}, "
+                        f"the JSONs {unsupported_counts}")
+    unknown = sum(int(c["value"][1])
+                  for c in query(port, "release_feature_update:zorvik_windows_support_unknown:count"))
+    want_unknown = sum(1 for a in machines.values() if not a["support"]["securityUpdatesEnd"])
+    if unknown != want_unknown:
+        failures.append(f"machines of unknown support: {unknown}, the JSONs {want_unknown}")
+    firing = {a["metric"]["instance"] for a in query(
+        port, 'ALERTS{alertname="ZorvikWindowsUnsupported",alertstate="firing"}')}
+    if firing != ended:
+        failures.append(f"ZorvikWindowsUnsupported fires for {sorted(firing)}, "
+                        f"not {sorted(ended)}")
+    errors = {s["metric"]["instance"]: s["value"][1]
+              for s in query(port, "node_textfile_scrape_error")}
+    if set(errors) != set(machines) or any(v != "0" for v in errors.values()):
+        failures.append(f"node_textfile_scrape_error: {errors}")
+    return failures, (f"{len(info)} machines, {len(firing)} of them past their security "
+                      f"updates ({', '.join(sorted(firing))})")
+
+
+def main(state, osinfo32, osinfo64, rules):
+    root = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
+    today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+    try:
+        began = time.monotonic()
+        machines = machine_files(state, osinfo32, osinfo64, root)
+        print(f"  {len(machines)} machines' files in {time.monotonic() - began:.1f} s")
+        for name in ("win10-x86", "winxp-x86", "server2022", "win11-24h2"):
+            print(f"  {name}: {json.dumps(machines[name]['support'])}")
+        failures = support_failures(machines, today)
+        failures += fleet_failures(machines, root, rules)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(main(*sys.argv[1:]))
