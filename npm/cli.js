@@ -43,7 +43,7 @@ function layerLine(layer) {
 }
 
 // The same line as osinfo's.
-function supportLine(support) {
+function supportLine(support, featureUpdate) {
   if (!support) return 'Support: unknown.';
   const end = support.securityUpdatesEnd;
   let line = 'Support: ';
@@ -51,9 +51,13 @@ function supportLine(support) {
     line += `security updates until ${end} (${support.scope})`;
   } else if (support.state === 'ended') {
     line += end ? `ended on ${end}` : 'ended, on a service pack older than osinfo\'s lifecycle table';
+  } else if (end) {
+    line += `unknown, the clock unread; security updates until ${end} (${support.scope})`;
+  } else if (!support.channel && featureUpdate) {
+    line += 'unknown: the edition tells no servicing channel, and the channels\' dates of ' +
+            `version ${featureUpdate} differ`;
   } else {
-    line += end ? `unknown, the clock unread; security updates until ${end} (${support.scope})`
-                : `unknown to osinfo's lifecycle table of ${support.tableDate}`;
+    line += `unknown to osinfo's lifecycle table of ${support.tableDate}`;
   }
   if (support.extendedSecurityUpdatesEnd) {
     line += `; paid Extended Security Updates until ${support.extendedSecurityUpdatesEnd}`;
@@ -73,7 +77,7 @@ function plain(info) {
     lines.push(`A server: ${info.server ? 'yes' : 'no'}. ` +
                `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
   }
-  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support), '');
+  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support, info.featureUpdate), '');
   return lines.concat(info.report || []).map((line) => line + '\n').join('');
 }
 

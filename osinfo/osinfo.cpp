@@ -63,9 +63,17 @@ std::string SupportLine() {
                           : "ended on " + end;
       break;
     default:
-      line += end.empty() ? "unknown to osinfo's lifecycle table of " + support.TableDate
-                          : "unknown, the clock unread; security updates until " + end + " (" +
-                                support.Scope + ")";
+      if (!end.empty()) {
+        line +=
+            "unknown, the clock unread; security updates until " + end + " (" + support.Scope + ")";
+      } else if (support.Channel.empty() && !zorvik::TWinInfo::FeatureUpdate().empty()) {
+        line +=
+            "unknown: the edition tells no servicing channel, and the channels' dates of "
+            "version " +
+            zorvik::TWinInfo::FeatureUpdate() + " differ";
+      } else {
+        line += "unknown to osinfo's lifecycle table of " + support.TableDate;
+      }
   }
   if (!paid.empty()) line += "; paid Extended Security Updates until " + paid;
   return line + ".";

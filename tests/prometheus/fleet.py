@@ -196,6 +196,26 @@ def wait_ready(url, process, log):
     raise RuntimeError(f"{url}: not ready")
 
 
+def stop(servers):
+    """Ends every server started, whatever happened: politely, then for good."""
+    for process in servers:
+        process.terminate()
+    for process in servers:
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def verdict(failures):
+    """Prints the failures and the count; the exit status."""
+    for failure in failures:
+        print("FAILED:", failure)
+    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
+    return 1 if failures else 0
+
+
 def query(port, expr):
     url = f"http://127.0.0.1:{port}/api/v1/query?" + urllib.parse.urlencode({"query": expr})
     return json.loads(get(url))["data"]["result"]
@@ -289,14 +309,7 @@ scrape_configs:
         if not failures:
             print(f"  Prometheus: {report}")
     finally:
-        for process in servers:
-            process.terminate()
-        for process in servers:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(servers)
     return failures
 
 
@@ -316,10 +329,7 @@ def main(state, osinfo32, osinfo64, rules):
         failures += check_prometheus(state, (osinfo32, osinfo64), rules, scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
 import version_matrix  # noqa: E402  the versions and how the prefix is made each of them
 from expected_osinfo import expected_support  # noqa: E402
-from fleet import free_port, get, query, wait_ready, winpath  # noqa: E402
+from fleet import free_port, query, stop, verdict, wait_ready, winpath  # noqa: E402
 
 SESSION = version_matrix.SESSION
 CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
@@ -204,14 +204,7 @@ scrape_configs:
                   f"{time.monotonic() - began:.1f} s from the first start to every answer; "
                   f"Prometheus's resident memory {resident_kib(prometheus) // 1024} MiB")
     finally:
-        for process in servers:
-            process.terminate()
-        for process in servers:
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+        stop(servers)
     return failures
 
 
@@ -275,10 +268,7 @@ def main(state, osinfo32, osinfo64, rules):
         failures += fleet_failures(machines, root, rules)
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    for failure in failures:
-        print("FAILED:", failure)
-    print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")
-    return 1 if failures else 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":
