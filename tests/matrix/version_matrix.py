@@ -13,6 +13,7 @@ typed answers that agree with that JSON."""
 import functools
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -239,15 +240,38 @@ def print_differences(shown, expected, shown_name, expected_name):
             print(f"  line {i + 1}: {shown_name} {a!r}, {expected_name} {b!r}")
 
 
+# The versions whose machines the fleet test also counts with the 64-bit osinfo.
+FLEET_TWINS = ("win7", "win8", "win81", "win10")
+
+
+def keep_machine(state, version, program, name, fleet):
+    """A machine of the fleet test: osinfo's --textfile file and its JSON, in fleet/name."""
+    folder = os.path.join(fleet, name)
+    os.makedirs(folder)
+    run(SESSION, "run", state, program, "--textfile", "Z:" + folder.replace("/", "\\"))
+    with open(os.path.join(folder, "osinfo.json"), "w") as f:
+        json.dump(osinfo_json(state, version, program), f)
+
+
 def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None, osinfo64=None,
          dll_dir64=None):
     passed = failed = 0
+    # Where the fleet test finds each version's machines, made here since each version is here.
+    fleet = os.environ.get("ZORVIK_FLEET_DIR")
+    if fleet:
+        fleet = os.path.abspath(fleet)
+        shutil.rmtree(fleet, ignore_errors=True)
+        os.makedirs(fleet)
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
     for version in each_version(state):
         raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
         expected, _ = report(raw)
         shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
         osinfo_failures = check_osinfo(version, raw, state, osinfo, no_manifest) if osinfo else []
+        if fleet and osinfo:
+            keep_machine(state, version, osinfo, version + "-x86", fleet)
+        if fleet and osinfo64 and version in FLEET_TWINS:
+            keep_machine(state, version, osinfo64, version + "-x64", fleet)
         dll_failures = []
         for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
             if folder:

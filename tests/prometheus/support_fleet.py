@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""support_fleet.py STATE OSINFO-X86 OSINFO-X64 RULES: a fleet of emulated machines, each with
-its own node_exporter, counted by one Prometheus with the rules. The machines: every Windows that
-Wine can pretend to be, with the 32-bit osinfo; the 64-bit osinfo on win7, win8, win81 and win10;
-and real builds presented to Wine through the registry (Windows Server 2016, 2019, 2022 and
+"""support_fleet.py STATE FLEET OSINFO-X86 RULES: a fleet of emulated machines, each with its own
+node_exporter, counted by one Prometheus with the rules. The machines: every Windows that Wine
+can pretend to be, with the 32-bit osinfo, and the 64-bit osinfo on win7, win8, win81 and win10,
+whose files and JSON the version matrix leaves in FLEET as it makes each version; and real
+builds presented to Wine through the registry here (Windows Server 2016, 2019, 2022 and
 2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2). Each machine's "support" must be
 what the tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each
 machine's release, feature update and end of security updates as its JSON does, count the
@@ -29,7 +30,6 @@ SESSION = version_matrix.SESSION
 CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
 PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
 WINDOWS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Windows"
-TWIN_VERSIONS = ("win7", "win8", "win81", "win10")
 # Builds that Wine plays from the registry, with what the JSON must say of them: (version,
 # build, product type) -> (release, feature update, support state, channel, end, paid end).
 PRESENTED = {
@@ -67,61 +67,78 @@ def read_value(state, key, name, view):
     return None
 
 
-# The values that a presented build changes, in each view of the registry.
+# The values that a presented build changes, in each view of the registry (the 32-bit view of
+# a 64-bit prefix is the Wow6432Node key, which a .reg file names directly).
 PLACES = [(CURRENT_VERSION, name, view) for name in ("CurrentVersion", "CurrentBuildNumber",
                                                      "CSDVersion")
           for view in ("/reg:32", "/reg:64")] + \
     [(PRODUCT_OPTIONS, "ProductType", "/reg:64"), (WINDOWS, "CSDVersion", "/reg:64")]
 
 
-def write_value(state, key, name, view, value):
-    if value is None:
-        reg(state, "delete", key, "/v", name, "/f", view)
-    else:
-        version_matrix.set_value(state, "add", key, "/v", name, "/t", value[0], "/d", value[1],
-                                 "/f", view)
+def import_values(state, values, folder):
+    """Writes {(key, name, view): (type, data) or None (deleted)} with one regedit: one Wine
+    process rather than one a value."""
+    sections = {}
+    for (key, name, view), value in values.items():
+        path = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1)
+        if view == "/reg:32" and "\\SOFTWARE\\" in path:
+            path = path.replace("\\SOFTWARE\\", "\\SOFTWARE\\Wow6432Node\\", 1)
+        if value is None:
+            data = "-"
+        elif value[0] == "REG_DWORD":
+            data = f"dword:{int(value[1], 0):08x}"
+        else:
+            data = '"' + value[1].replace("\\", "\\\\").replace('"', '\\"') + '"'
+        sections.setdefault(path, []).append(f'"{name}"={data}')
+    text = "Windows Registry Editor Version 5.00\r\n" + "".join(
+        f"\r\n[{path}]\r\n" + "".join(line + "\r\n" for line in lines)
+        for path, lines in sections.items())
+    file = os.path.join(folder, "values.reg")
+    with open(file, "w", encoding="utf-16", newline="") as f:
+        f.write(text)
+    version_matrix.run(SESSION, "run", state, "regedit", "/S", winpath(file))
 
 
-def present(state, version, build, product_type):
+def present(state, version, build, product_type, folder):
     """The prefix as a machine of that build: no version of Wine's own, HKLM's values in both
     views, and a new wineserver, which takes them as a boot does."""
     values = {"CurrentVersion": ("REG_SZ", version), "CurrentBuildNumber": ("REG_SZ", build),
               "ProductType": ("REG_SZ", product_type)}
-    for key, name, view in PLACES:
-        if key == WINDOWS:
-            write_value(state, key, name, view, ("REG_DWORD", "0"))
-        elif name == "CSDVersion":
-            write_value(state, key, name, view, None)
-        else:
-            write_value(state, key, name, view, values[name])
+    import_values(state, {(key, name, view): ("REG_DWORD", "0") if key == WINDOWS
+                          else None if name == "CSDVersion" else values[name]
+                          for key, name, view in PLACES}, folder)
     version_matrix.run(SESSION, "restart", state)
 
 
-def machine_files(state, osinfo32, osinfo64, root):
-    """Each machine's textfile folder and JSON, by its name."""
-    machines = {}
+def machine_files(state, fleet, osinfo32, root):
+    """Each machine's textfile folder and JSON, by its name: the version matrix's, then the
+    builds presented here."""
+    machines, folders = {}, {}
+    for version in version_matrix.VERSIONS:
+        for name in [version + "-x86"] + \
+                ([version + "-x64"] if version in version_matrix.FLEET_TWINS else []):
+            folder = os.path.join(fleet, name)
+            with open(os.path.join(folder, "osinfo.json")) as f:
+                machines[name] = json.load(f)
+            folders[name] = folder
 
     def take(name, program):
         folder = os.path.join(root, name)
         os.makedirs(folder)
         version_matrix.run(SESSION, "run", state, program, "--textfile", winpath(folder))
         machines[name] = json.loads(version_matrix.run(SESSION, "run", state, program, "--json"))
+        folders[name] = folder
 
-    for version in version_matrix.each_version(state):
-        take(version + "-x86", osinfo32)
-        if version in TWIN_VERSIONS:
-            take(version + "-x64", osinfo64)
     saved = {place: read_value(state, *place) for place in PLACES}
     reg(state, "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f")
     try:
         for name, ((version, build, product_type), _) in PRESENTED.items():
-            present(state, version, build, product_type)
+            present(state, version, build, product_type, root)
             take(name, osinfo32)
     finally:
-        for place, value in saved.items():
-            write_value(state, *place, value)
+        import_values(state, saved, root)
         version_matrix.run(SESSION, "restart", state)
-    return machines
+    return machines, folders
 
 
 def support_failures(machines, today):
@@ -160,7 +177,7 @@ def resident_kib(process):
         return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
-def fleet_failures(machines, root, rules):
+def fleet_failures(machines, folders, root, rules):
     """One node_exporter a machine and one Prometheus with the rules, asked through its API."""
     failures, servers = [], []
     ports = {name: free_port() for name in machines}
@@ -185,7 +202,7 @@ scrape_configs:
             log = os.path.join(root, name + ".log")
             process = start(["prometheus-node-exporter", f"--web.listen-address=127.0.0.1:{port}",
                              "--collector.disable-defaults", "--collector.textfile",
-                             f"--collector.textfile.directory={os.path.join(root, name)}"],
+                             f"--collector.textfile.directory={folders[name]}"],
                             log, servers)
             wait_ready(f"http://127.0.0.1:{port}/metrics", process, log)
         log = os.path.join(root, "prometheus.log")
@@ -255,17 +272,17 @@ def observe(port, machines):
                       f"updates ({', '.join(sorted(firing))})")
 
 
-def main(state, osinfo32, osinfo64, rules):
+def main(state, fleet, osinfo32, rules):
     root = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
     today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
     try:
         began = time.monotonic()
-        machines = machine_files(state, osinfo32, osinfo64, root)
+        machines, folders = machine_files(state, fleet, osinfo32, root)
         print(f"  {len(machines)} machines' files in {time.monotonic() - began:.1f} s")
         for name in ("win10-x86", "winxp-x86", "server2022", "win11-24h2"):
             print(f"  {name}: {json.dumps(machines[name]['support'])}")
         failures = support_failures(machines, today)
-        failures += fleet_failures(machines, root, rules)
+        failures += fleet_failures(machines, folders, root, rules)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return verdict(failures)
