@@ -66,11 +66,12 @@ std::string SupportLine() {
       if (!end.empty()) {
         line +=
             "unknown, the clock unread; security updates until " + end + " (" + support.Scope + ")";
-      } else if (support.Channel.empty() && !zorvik::TWinInfo::FeatureUpdate().empty()) {
+      } else if (const std::string version = zorvik::TWinInfo::FeatureUpdate();
+                 support.Channel.empty() && !version.empty()) {
         line +=
             "unknown: the edition tells no servicing channel, and the channels' dates of "
             "version " +
-            zorvik::TWinInfo::FeatureUpdate() + " differ";
+            version + " differ";
       } else {
         line += "unknown to osinfo's lifecycle table of " + support.TableDate;
       }

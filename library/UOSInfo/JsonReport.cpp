@@ -48,35 +48,6 @@ std::string Quoted(const std::string& ansi) {
   return out + "\"";
 }
 
-std::string Value(int key);
-
-class JsonObject {
- public:
-  explicit JsonObject(std::vector<std::string>& errors) : errors_(errors) {}
-
-  // Adds "key": Value(index), a JSON value already; a question that raises adds nothing.
-  void Add(const char* key, int index) {
-    std::string value;
-    try {
-      value = Value(index);
-    } catch (const std::exception& error) {
-      errors_.push_back(error.what());
-      return;
-    }
-    text_ += text_.empty() ? "{\n" : ",\n";
-    text_ += "  \"";
-    text_ += key;
-    text_ += "\": ";
-    text_ += value;
-  }
-
-  std::string Close() const { return (text_.empty() ? "{" : text_ + "\n") + "}\n"; }
-
- private:
-  std::vector<std::string>& errors_;
-  std::string text_;
-};
-
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
 // A nested object whose members are all ANSI text, as the top-level object indents it.
@@ -218,6 +189,33 @@ std::string Value(int key) {
     }
   }
 }
+
+class JsonObject {
+ public:
+  explicit JsonObject(std::vector<std::string>& errors) : errors_(errors) {}
+
+  // Adds "key": Value(index), a JSON value already; a question that raises adds nothing.
+  void Add(const char* key, int index) {
+    std::string value;
+    try {
+      value = Value(index);
+    } catch (const std::exception& error) {
+      errors_.push_back(error.what());
+      return;
+    }
+    text_ += text_.empty() ? "{\n" : ",\n";
+    text_ += "  \"";
+    text_ += key;
+    text_ += "\": ";
+    text_ += value;
+  }
+
+  std::string Close() const { return (text_.empty() ? "{" : text_ + "\n") + "}\n"; }
+
+ private:
+  std::vector<std::string>& errors_;
+  std::string text_;
+};
 
 }  // namespace
 

@@ -249,8 +249,15 @@ constexpr char kEditionNames[] =
     "Datacenter: Azure Edition\0"                               // 0x197
     "Datacenter: Azure Edition (core installation)\0";          // 0x198
 
-static_assert(sizeof kEditionNames > sizeof kEditionProducts / sizeof kEditionProducts[0],
-              "a name for each value");
+// The NULs that end the names (the literal's own last one aside).
+constexpr std::size_t NamesIn(const char* names, std::size_t size) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 1 < size; ++i) count += names[i] == '\0';
+  return count;
+}
+static_assert(NamesIn(kEditionNames, sizeof kEditionNames) ==
+                  sizeof kEditionProducts / sizeof kEditionProducts[0],
+              "a name for each value, and a value for each name");
 
 struct ProductName {
   TWinRelease release;

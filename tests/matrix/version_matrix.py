@@ -46,6 +46,11 @@ def run(*args):
     return result.stdout
 
 
+def winpath(path):
+    """A path of this machine as Wine's drive Z: names it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
 def set_value(state, *args):
     """A registry write with Wine's reg, which is idempotent: once more if it fails (it did,
     once in many runs, with status 1), saying why."""
@@ -248,7 +253,7 @@ def keep_machine(state, version, program, name, fleet):
     """A machine of the fleet test: osinfo's --textfile file and its JSON, in fleet/name."""
     folder = os.path.join(fleet, name)
     os.makedirs(folder)
-    run(SESSION, "run", state, program, "--textfile", "Z:" + folder.replace("/", "\\"))
+    run(SESSION, "run", state, program, "--textfile", winpath(folder))
     with open(os.path.join(folder, "osinfo.json"), "w") as f:
         json.dump(osinfo_json(state, version, program), f)
 

@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
 import version_matrix  # noqa: E402  the versions and how the prefix is made each of them
 from expected_osinfo import expected_support  # noqa: E402
-from fleet import free_port, query, stop, verdict, wait_ready, winpath  # noqa: E402
+from fleet import free_port, query, stop, verdict, wait_ready  # noqa: E402
+from version_matrix import winpath  # noqa: E402
 
 SESSION = version_matrix.SESSION
 CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
