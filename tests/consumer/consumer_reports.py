@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""consumer_reports.py STATE ZAUTO DEMO EXAMPLE...: under a few of the Windows
-versions that Wine can be, each example (a console program that links the
+"""consumer_reports.py STATE ZAUTO DEMO OSINFO EXAMPLE...: under a few of the
+Windows versions that Wine can be (each checked to be presented, with osinfo,
+as presented.py says), each example (a console program that links the
 library) must print the very report that the demo shows in its window, line by
 line, in the same prefix, as a 32-bit program under WOW64."""
 import os
@@ -8,18 +9,20 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from version_matrix import (SESSION, SHOW, WOW64_ROW, clear_version, print_differences,  # noqa: E402
-                            run, set_version)
+from presented import SESSION, main_of, run  # noqa: E402
+from version_matrix import (SHOW, WOW64_ROW, clear_version, print_differences,  # noqa: E402
+                            set_version)
 
 VERSIONS = ["win98", "winxp", "win7", "win10"]
 
 
-def main(state, zauto, demo, *examples):
+def main(state, zauto, demo, osinfo, *examples):
     passed = failed = 0
     try:
         for version in VERSIONS:
-            set_version(state, version)
+            machine, _ = set_version(state, version, osinfo)
             window = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
+            machine.check(machine.report_problems(window), "the window")
             for example in examples:
                 printed = run(SESSION, "run", state, example).decode("cp1252")
                 lines = printed.replace("\r\n", "\n").split("\n")[:-1]
@@ -40,4 +43,4 @@ def main(state, zauto, demo, *examples):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

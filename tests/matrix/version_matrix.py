@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""version_matrix.py STATE ZAUTO PROBE DEMO [OSINFO OSINFO-NO-MANIFEST
+"""version_matrix.py STATE ZAUTO PROBE DEMO OSINFO [OSINFO-NO-MANIFEST
 [DLL-DIR OSINFO-64 DLL-DIR-64]]: under each Windows that Wine can pretend to
-be, compares the demo's window, line by line, with the report the rules give
-for what the probe reads in the same prefix. The prefix is 64-bit, so a
-32-bit demo (and probe) must also be found running under WOW64. Given
-osinfo, its JSON must be what the rules of expected_osinfo give for the same
+be, made and checked as presented.py says, compares the demo's window, line
+by line, with the report the rules give for what the probe reads in the same
+prefix. The prefix is 64-bit, so a
+32-bit demo (and probe) must also be found running under WOW64. osinfo's
+JSON must be what the rules of expected_osinfo give for the same
 reading; and osinfo built without a manifest must still be told the true
 version of 8.1 and 10. Given the folders of zorvik-osinfo.dll, the C
 programs beside each DLL (tests/dll/dllcheck.c, built three ways) must be
@@ -22,33 +23,13 @@ import pe_header
 from expected_osinfo import Unknown
 from expected_osinfo import expected as expected_json
 from expected_report import parse, report
+from presented import (CURRENT_VERSION, SESSION, WINE, Machine, both_views, main_of, present,
+                       run, winpath)
 
 VERSIONS = ["win95", "win98", "winme", "nt40", "win2k", "winxp", "winxp64", "win2003", "vista",
             "win2008", "win7", "win2008r2", "win8", "win81", "win10"]
 HERE = os.path.dirname(os.path.abspath(__file__))
-SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
 SHOW = os.path.join(HERE, "..", "gui", "show-demo.sh")
-
-
-def run(*args):
-    """The program's standard output; a failing status raises, with what it printed. A start
-    that fails with nothing printed at all, which none of ours does, is tried once more: Wine
-    under emulation has failed so, rarely, to start a process."""
-    result = subprocess.run(args, capture_output=True, timeout=120)
-    if result.returncode != 0 and not result.stdout and not result.stderr:
-        print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
-              file=sys.stderr)
-        time.sleep(1)
-        result = subprocess.run(args, capture_output=True, timeout=120)
-    if result.returncode != 0:
-        raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}\n"
-                           f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
-    return result.stdout
-
-
-def winpath(path):
-    """A path of this machine as Wine's drive Z: names it."""
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def set_value(state, *args):
@@ -67,9 +48,8 @@ WOW64_ROW = 7
 
 # What Wine leaves out of Windows NT\CurrentVersion, as the release it stands
 # for has it (Wine's win10 is 10.0.18362, version 1903), in both views of the
-# registry, as Windows keeps them.
-CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
-REGISTRY = {"win10": [("UBR", "REG_DWORD", "1256"), ("ReleaseId", "REG_SZ", "1903")]}
+# registry, as Windows keeps them; the other versions have none of it.
+REGISTRY = {"win10": {"UBR": ("REG_DWORD", "1256"), "ReleaseId": ("REG_SZ", "1903")}}
 TRUE_VERSIONS = {"win81": "6.3.9600", "win10": "10.0.18362"}
 ARCHITECTURES = {pe_header.I386: "x86", pe_header.AMD64: "x64"}
 # The Wine that runs a program of each architecture.
@@ -87,29 +67,29 @@ def wine_facts(program):
             "hostRelease": run("uname", "-r").decode().strip()}
 
 
-def set_registry(state, values, clear=False):
-    for name, kind, data in values:
-        for view in ("/reg:32", "/reg:64"):
-            args = ["delete", CURRENT_VERSION, "/v", name, "/f"] if clear else \
-                ["add", CURRENT_VERSION, "/v", name, "/t", kind, "/d", data, "/f"]
-            set_value(state, *args, view)
+# Each machine's osinfo --json, asked once: the checks of osinfo and of the DLL's programs share
+# it, and present() gives the first.
+ANSWERS = {}
 
 
-@functools.lru_cache
-def osinfo_json(state, version, osinfo):
-    """What osinfo --json prints under this version, asked once: the checks of osinfo and of
-    the DLL's programs share it."""
-    return json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+def osinfo_json(state, machine, osinfo):
+    """What osinfo --json prints on this machine, checked to be the machine's."""
+    if (machine.name, osinfo) not in ANSWERS:
+        answers = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+        machine.check(machine.answer_problems(answers), f"{os.path.basename(osinfo)} --json")
+        ANSWERS[(machine.name, osinfo)] = answers
+    return ANSWERS[(machine.name, osinfo)]
 
 
-def check_osinfo(version, raw, state, osinfo, no_manifest):
-    """The failures of osinfo under this version, as lines to print."""
+def check_osinfo(machine, raw, state, osinfo, no_manifest):
+    """The failures of osinfo on this machine, as lines to print."""
     failures = []
     try:
         want = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]], wine_facts(osinfo))
     except Unknown as unknown:
         return [f"  the rules cannot tell: {unknown}"]
-    got = osinfo_json(state, version, osinfo)
+    got = osinfo_json(state, machine, osinfo)
+    version = machine.name
     for key in sorted(set(want) | set(got)):
         if want.get(key, "<none>") != got.get(key, "<none>"):
             failures.append(f"  osinfo {key}: {got.get(key, '<none>')!r}, "
@@ -125,9 +105,8 @@ def check_osinfo(version, raw, state, osinfo, no_manifest):
 DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe"]
 
 
-@functools.lru_cache
-def osinfo_windows_info(state, version, osinfo):
-    """The zorvik_windows_info line of what osinfo --prometheus prints under this version."""
+def osinfo_windows_info(state, osinfo):
+    """The zorvik_windows_info line of what osinfo --prometheus prints on this machine."""
     text = run(SESSION, "run", state, osinfo, "--prometheus").decode("utf-8")
     return next(line for line in text.split("\n") if line.startswith("zorvik_windows_info{"))
 
@@ -173,14 +152,14 @@ def support_answers(osinfo):
                            "extendedSecurityUpdatesEnd", "tableDate")}}
 
 
-def check_dll(state, version, osinfo, dll_dir):
+def check_dll(state, machine, osinfo, dll_dir):
     """The failures of the DLL's C programs against osinfo's JSON, as lines to print."""
-    want = osinfo_json(state, version, osinfo)
+    want = osinfo_json(state, machine, osinfo)
     failures = []
     if want.get("wine") != wine_facts(osinfo):
         failures.append(f"  {osinfo}: wine {want.get('wine')!r}, not {wine_facts(osinfo)!r}")
     return failures + dll_programs_failures(state, dll_dir, want,
-                                            osinfo_windows_info(state, version, osinfo))
+                                            osinfo_windows_info(state, osinfo))
 
 
 def dll_programs_failures(state, dll_dir, want, windows_info=None):
@@ -207,33 +186,43 @@ def dll_programs_failures(state, dll_dir, want, windows_info=None):
     return failures
 
 
-def set_version(state, version):
-    """Makes the session's prefix pretend to be that Windows, from the wineserver's next start
-    on: the kernel's shared page takes the version then, as a machine's does at boot."""
-    set_value(state, "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", version, "/f")
-    run(SESSION, "restart", state)
+def wine_machine(version):
+    """The machine of the matrix under Wine's setting version, with its registry's values."""
+    extra = REGISTRY.get(version, {})
+    return Machine.wine(version, both_views(CURRENT_VERSION, {
+        name: extra.get(name) for name in sorted({n for r in REGISTRY.values() for n in r})}))
+
+
+def set_version(state, version, osinfo):
+    """Makes the session's prefix that Windows, from the wineserver's next start on, as a
+    machine takes its version at boot; checked (presented.present). Returns the machine and
+    osinfo's JSON there."""
+    machine = wine_machine(version)
+    answers = present(state, machine, osinfo)
+    ANSWERS[(machine.name, osinfo)] = answers
+    return machine, answers
 
 
 def clear_version(state):
-    subprocess.run([SESSION, "run", state, "reg", "delete", "HKCU\\Software\\Wine", "/v",
-                    "Version", "/f"], capture_output=True)
+    """The prefix as it was made: no version of Wine's own, none of the matrix's values."""
+    try:
+        run(SESSION, "run", state, "reg", "delete", WINE, "/v", "Version", "/f")
+    except RuntimeError:
+        pass  # not there
+    for key, name, view in wine_machine("win10").values:
+        if key == CURRENT_VERSION:
+            subprocess.run([SESSION, "run", state, "reg", "delete", key, "/v", name, "/f", view],
+                           capture_output=True)
     subprocess.run([SESSION, "restart", state], capture_output=True)
 
 
-def each_version(state):
-    """Makes the session's prefix each Windows of VERSIONS in turn, with what its registry has
-    of it, and yields its name; at the end, or on a failure, the prefix is as it was."""
-    registry = []
+def each_version(state, osinfo, versions=VERSIONS):
+    """Makes the session's prefix each Windows of versions in turn, with what its registry has
+    of it, and yields its machine; at the end, or on a failure, the prefix is as it was."""
     try:
-        for version in VERSIONS:
-            set_version(state, version)
-            if registry:
-                set_registry(state, registry, clear=True)
-            registry = REGISTRY.get(version, [])
-            set_registry(state, registry)
-            yield version
+        for version in versions:
+            yield set_version(state, version, osinfo)[0]
     finally:
-        set_registry(state, registry, clear=True)
         clear_version(state)
 
 
@@ -249,16 +238,16 @@ def print_differences(shown, expected, shown_name, expected_name):
 FLEET_TWINS = ("win7", "win8", "win81", "win10")
 
 
-def keep_machine(state, version, program, name, fleet):
+def keep_machine(state, machine, program, name, fleet):
     """A machine of the fleet test: osinfo's --textfile file and its JSON, in fleet/name."""
     folder = os.path.join(fleet, name)
     os.makedirs(folder)
     run(SESSION, "run", state, program, "--textfile", winpath(folder))
     with open(os.path.join(folder, "osinfo.json"), "w") as f:
-        json.dump(osinfo_json(state, version, program), f)
+        json.dump(osinfo_json(state, machine, program), f)
 
 
-def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None, osinfo64=None,
+def main(state, zauto, probe, demo, osinfo, no_manifest=None, dll_dir=None, osinfo64=None,
          dll_dir64=None):
     passed = failed = 0
     # Where the fleet test finds each version's machines, made here since each version is here.
@@ -268,19 +257,22 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None,
         shutil.rmtree(fleet, ignore_errors=True)
         os.makedirs(fleet)
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
-    for version in each_version(state):
+    for machine in each_version(state, osinfo):
+        version = machine.name
         raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
+        machine.check(machine.probe_problems(raw), "the probe")
         expected, _ = report(raw)
         shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
-        osinfo_failures = check_osinfo(version, raw, state, osinfo, no_manifest) if osinfo else []
-        if fleet and osinfo:
-            keep_machine(state, version, osinfo, version + "-x86", fleet)
+        machine.check(machine.report_problems(shown), "the window")
+        osinfo_failures = check_osinfo(machine, raw, state, osinfo, no_manifest)
+        if fleet:
+            keep_machine(state, machine, osinfo, version + "-x86", fleet)
         if fleet and osinfo64 and version in FLEET_TWINS:
-            keep_machine(state, version, osinfo64, version + "-x64", fleet)
+            keep_machine(state, machine, osinfo64, version + "-x64", fleet)
         dll_failures = []
         for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
             if folder:
-                dll_failures += check_dll(state, version, its_osinfo, folder)
+                dll_failures += check_dll(state, machine, its_osinfo, folder)
         if osinfo_failures or dll_failures:
             failed += 1
             print(f"{version}: osinfo differs from the rules" if osinfo_failures else
@@ -290,10 +282,9 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None,
             passed += 1
             print(f"{version}: same 31 lines;" + "; ".join(
                 shown[i].replace("  ", "") for i in (WOW64_ROW, 8, 10, 13, 14)))
-            if osinfo:
-                name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]],
-                                     wine_facts(osinfo))["name"]
-                print(f"  osinfo as the rules: {name}")
+            name = expected_json(raw, ARCHITECTURES[pe_header.read(osinfo)[0]],
+                                 wine_facts(osinfo))["name"]
+            print(f"  osinfo as the rules: {name}")
             if dll_dir:
                 print(f"  the DLL's C programs as osinfo: {len(DLL_CHECKS)} x86"
                       + (f", {len(DLL_CHECKS)} x64" if dll_dir64 else ""))
@@ -309,4 +300,6 @@ def main(state, zauto, probe, demo, osinfo=None, no_manifest=None, dll_dir=None,
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:10]))
+    if not 6 <= len(sys.argv) <= 10:
+        sys.exit(__doc__)
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

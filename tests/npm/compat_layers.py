@@ -6,7 +6,7 @@ that program is told, while the kernel's shared page keeps the machine's version
 wineserver starts. For each pair (machine, layer), osinfo of both architectures, the DLL's C
 programs beside each DLL and the npm package in Windows's own Node must say what the machine
 says of itself without a layer, what the layer's Windows says of itself, and the __COMPAT_LAYER
-that the program was started with."""
+that the program was started with. Each machine is checked to be presented (presented.py)."""
 import contextlib
 import json
 import os
@@ -16,9 +16,11 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from node_package import PROBE, differences, node_run, winpath  # noqa: E402
-from version_matrix import (CURRENT_VERSION, DLL_CHECKS, SESSION, clear_version,  # noqa: E402
-                            dll_programs_failures, run, set_registry, set_value, set_version)
+from node_package import PROBE, differences, node_run  # noqa: E402
+from presented import (CURRENT_VERSION, SESSION, Machine, both_views, main_of,  # noqa: E402
+                       present, run, winpath, write_values)
+from version_matrix import (DLL_CHECKS, clear_version, dll_programs_failures,  # noqa: E402
+                            set_value, set_version)
 
 PAIRS = [("win10", "winxp"), ("win10", "win7"), ("win10", "win8"), ("win7", "winxp"),
          ("win81", "vista")]
@@ -26,28 +28,15 @@ PAIRS = [("win10", "winxp"), ("win10", "win7"), ("win10", "win8"), ("win7", "win
 LAYER_NAMES = {"winxp": "WINXPSP3", "win7": "WIN7RTM", "win8": "WIN8RTM", "vista": "VISTASP2"}
 # What the registry's CurrentVersion says of each machine, as the real one has it. Wine keeps
 # its prefix's, Windows 7's, whatever the version: they are put back at the end.
-WIN7_REGISTRY = [("CurrentVersion", "REG_SZ", "6.1"), ("CurrentBuildNumber", "REG_SZ", "7601"),
-                 ("CSDVersion", "REG_SZ", "Service Pack 1")]
-REGISTRY = {"win81": [("CurrentVersion", "REG_SZ", "6.3"), ("CurrentBuildNumber", "REG_SZ", "9600"),
-                      ("CSDVersion", None, None)]}
+WIN7_REGISTRY = {"CurrentVersion": ("REG_SZ", "6.1"), "CurrentBuildNumber": ("REG_SZ", "7601"),
+                 "CSDVersion": ("REG_SZ", "Service Pack 1")}
+REGISTRY = {"win81": {"CurrentVersion": ("REG_SZ", "6.3"), "CurrentBuildNumber": ("REG_SZ", "9600"),
+                      "CSDVersion": None}}
 APP_DEFAULTS = "HKCU\\Software\\Wine\\AppDefaults\\"
 # A real layer leaves the product type as the machine has it; Wine's version settings carry
 # their own, and Wine 8.0's win7 is a server and its win2008r2 a workstation. Windows 7 is
 # whichever of the two says it is.
 WINE_SETTINGS = {"win7": ["win7", "win2008r2"]}
-
-
-def set_current_version(state, values):
-    """The registry's CurrentVersion values, in both views; a kind of None deletes one."""
-    for name, kind, data in values:
-        if kind is not None:
-            set_registry(state, [(name, kind, data)])
-            continue
-        for view in ("/reg:32", "/reg:64"):
-            try:
-                run(SESSION, "run", state, "reg", "delete", CURRENT_VERSION, "/v", name, "/f", view)
-            except RuntimeError:
-                pass  # not there
 
 
 def set_layer(state, programs, layer):
@@ -82,8 +71,7 @@ def osinfo_json(state, osinfo, layers=None):
 
 def self_description(state, version, osinfo):
     """What a Windows says of itself, as a layer must tell it: version, release, service pack."""
-    set_version(state, version)
-    got = osinfo_json(state, osinfo)
+    got = set_version(state, version, osinfo)[1]
     csd = next(line.partition(" : ")[2] for line in got["report"]
                if line.startswith("Win32CSDVersion "))
     return {"version": got["version"], "release": got["release"], "servicePack": csd}
@@ -149,9 +137,11 @@ def main(state, osinfo32, osinfo64, dll32, dll64, node32, node64, user_dir, comp
         settings, told = wine_settings(state, osinfo32)
         for machine, layer in PAIRS:
             failures = []
-            set_current_version(state, REGISTRY.get(machine, WIN7_REGISTRY))
-            set_version(state, settings[machine])
-            base = {arch: osinfo_json(state, osinfo) for arch, osinfo, _, _ in archs}
+            presented = Machine.wine(settings[machine], both_views(
+                CURRENT_VERSION, REGISTRY.get(machine, WIN7_REGISTRY)))
+            base = {"x86": present(state, presented, osinfo32),
+                    "x64": osinfo_json(state, osinfo64)}
+            presented.check(presented.answer_problems(base["x64"]), "the x64 osinfo --json")
             set_layer(state, programs, settings[layer])
             names = LAYER_NAMES[layer]
             for arch, osinfo, dll_dir, node in archs:
@@ -171,7 +161,7 @@ def main(state, osinfo32, osinfo64, dll32, dll64, node32, node64, user_dir, comp
                 print(f"  compatibilityLayer {json.dumps(got['compatibilityLayer'])}")
     finally:
         set_layer(state, programs, None)
-        set_current_version(state, WIN7_REGISTRY)
+        write_values(state, both_views(CURRENT_VERSION, WIN7_REGISTRY))
         clear_version(state)
         scratch.cleanup()
     print(f"{passed} passed, {failed} failed")
@@ -181,4 +171,4 @@ def main(state, osinfo32, osinfo64, dll32, dll64, node32, node64, user_dir, comp
 if __name__ == "__main__":
     if len(sys.argv) != 10:
         sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

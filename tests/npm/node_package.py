@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """node_package.py STATE USER-DIR COMPARE-DIR NODE-X86 NODE-X64 OSINFO-X86 OSINFO-X64: the
-zorvik-osinfo package as its users run it, under each Windows that Wine can be, in Windows's
-own Node 22 builds of both architectures. USER-DIR has the package installed from its tarball,
-COMPARE-DIR the packages it is set beside. Under each version that Node starts on (asked
+zorvik-osinfo package as its users run it, under each Windows that Wine can be (each checked to
+be presented, as presented.py says), in Windows's own Node 22 builds of both architectures.
+USER-DIR has the package installed from its tarball, COMPARE-DIR the packages it is set beside. Under each version that Node starts on (asked
 without NODE_SKIP_PLATFORM_CHECK, then with it), the object that require and import give must
 equal, key by key, what osinfo --json of the same architecture prints in the same prefix; under
 win10 the package's command must print what osinfo prints, byte for byte, and one call is timed
@@ -17,13 +17,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from version_matrix import SESSION, each_version, run  # noqa: E402
+from presented import SESSION, main_of, run, winpath  # noqa: E402
+from version_matrix import each_version  # noqa: E402
 
 PROBE = os.path.join(HERE, "probe.mjs")
-
-
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def node_run(state, node, args, out_file, skip_check):
@@ -47,12 +44,14 @@ def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
     cli = os.path.join(user_dir, "node_modules", "zorvik-osinfo", "cli.js")
     scratch = tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(state)))
     out = os.path.join(scratch.name, "out")
-    for version in each_version(state):
+    for machine in each_version(state, osinfo32):
+        version = machine.name
         # Does Node ask for the variable here? Both builds check alike: the quick one tells.
         status, err = node_run(state, node64, ["-e", "0"], os.devnull, skip_check=False)
         skip = status != 0 and "NODE_SKIP_PLATFORM_CHECK" in err
         for arch, node, osinfo in (("ia32", node32, osinfo32), ("x64", node64, osinfo64)):
             want = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+            machine.check(machine.answer_problems(want), f"{os.path.basename(osinfo)} --json")
             bench = [winpath(osinfo)] if version == "win10" else []
             args = [winpath(PROBE), winpath(out), winpath(user_dir), winpath(compare_dir), *bench]
             status, err = node_run(state, node, args, out, skip)
@@ -132,4 +131,4 @@ def check_command(state, node, cli, osinfo, out, skip, label):
 if __name__ == "__main__":
     if len(sys.argv) != 8:
         sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

@@ -4,6 +4,7 @@ them. Under Wine, osinfo --prometheus of both architectures must be text that pr
 with the labels of osinfo --json; --textfile must replace its file whole (a reader that reads it
 all the while finds the old text or the new one, never a part or nothing), and must refuse a
 folder that is missing or cannot be written with a message, status 1 and nothing left behind.
+All on Wine's win10, checked to be presented (presented.py).
 Then a real Prometheus, with the rules, scrapes node_exporter's textfile collector reading that
 folder and a Pushgateway to which the other osinfo's text is pushed: the series it stores must
 carry the JSON's texts exactly, and the rules must count both machines. Every server listens on
@@ -21,7 +22,10 @@ import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
+sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
+from presented import SESSION, main_of, winpath  # noqa: E402
+from version_matrix import clear_version, set_version  # noqa: E402
+
 NAME = "zorvik_osinfo.prom"
 # The labels of zorvik_windows_info and the JSON's keys that they carry.
 LABELS = {"release": "release", "feature_update": "featureUpdate", "edition": "edition",
@@ -30,10 +34,6 @@ LABELS = {"release": "release", "feature_update": "featureUpdate", "edition": "e
           "native_architecture": "nativeArchitecture", "name": "name"}
 WINE_LABELS = {"version": "version", "build_id": "buildId", "host_system": "hostSystem",
                "host_release": "hostRelease"}
-
-
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def osinfo(state, program, *args, check=True):
@@ -80,7 +80,14 @@ def samples(text, metric):
     return [parse_labels(line)[1] for line in text.split("\n") if line.startswith(metric + "{")]
 
 
-def check_exposition(state, program):
+def machine_json(state, machine, program):
+    """osinfo --json on the presented machine, checked to be that machine's."""
+    answers = json.loads(osinfo(state, program, "--json").stdout)
+    machine.check(machine.answer_problems(answers), f"{os.path.basename(program)} --json")
+    return answers
+
+
+def check_exposition(state, machine, program):
     """osinfo --prometheus against promtool and against osinfo --json."""
     failures = []
     text = osinfo(state, program, "--prometheus").stdout
@@ -90,7 +97,7 @@ def check_exposition(state, program):
     if b"\r" in text or not text.endswith(b"\n"):
         failures.append("lines that do not end in LF alone")
     text = text.decode("utf-8")
-    windows, wine = json_labels(json.loads(osinfo(state, program, "--json").stdout))
+    windows, wine = json_labels(machine_json(state, machine, program))
     if samples(text, "zorvik_windows_info") != [windows]:
         failures.append(f"zorvik_windows_info {samples(text, 'zorvik_windows_info')}, "
                         f"the JSON {windows}")
@@ -173,10 +180,46 @@ def check_replacement(state, program, folder):
     return failures
 
 
+GIVEN_PORTS = set()
+
+
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port of 127.0.0.1 that nothing listens on now and that this run has not given out
+    before: the system may well give one port twice (in about one run of the support fleet's
+    28 servers in 35), and two servers given one port make one server answer for both."""
+    while True:
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        if port not in GIVEN_PORTS:
+            GIVEN_PORTS.add(port)
+            return port
+
+
+def listening_sockets(port):
+    """The inodes of the sockets that listen on port of 127.0.0.1 (or of every address)."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(table) as rows:
+            for row in list(rows)[1:]:
+                fields = row.split()
+                if fields[3] == "0A" and int(fields[1].rpartition(":")[2], 16) == port:
+                    inodes.add(fields[9])
+    return inodes
+
+
+def listens(process, port):
+    """Whether the process itself listens on port, not some other one."""
+    inodes = listening_sockets(port)
+    folder = f"/proc/{process.pid}/fd"
+    for fd in os.listdir(folder):
+        try:
+            link = os.readlink(os.path.join(folder, fd))
+        except OSError:
+            continue
+        if link.startswith("socket:[") and link[8:-1] in inodes:
+            return True
+    return False
 
 
 def get(url):
@@ -185,15 +228,21 @@ def get(url):
 
 
 def wait_ready(url, process, log):
+    """Waits until the server started as process answers url: it must be that process that
+    listens on the port, since another's answer would be taken for its own."""
+    port = urllib.parse.urlsplit(url).port
     for _ in range(300):
         if process.poll() is not None:
             raise RuntimeError(f"{url}: the server stopped: {open(log).read()[-2000:]}")
-        try:
-            get(url)
-            return
-        except OSError:
-            time.sleep(0.1)
-    raise RuntimeError(f"{url}: not ready")
+        if listens(process, port):
+            try:
+                get(url)
+                return
+            except OSError:
+                pass
+        time.sleep(0.1)
+    other = " another process listens on the port" if listening_sockets(port) else ""
+    raise RuntimeError(f"{url}: not ready{other}")
 
 
 def stop(servers):
@@ -249,7 +298,7 @@ def observe(port, want):
     return failures, f"{len(stored)} series; machines by release and feature update {counts}"
 
 
-def check_prometheus(state, programs, rules, scratch):
+def check_prometheus(state, machine, programs, rules, scratch):
     """A real Prometheus, node_exporter's textfile collector and a Pushgateway."""
     failures, servers = [], []
     folder = os.path.join(scratch, "textfile")
@@ -257,8 +306,14 @@ def check_prometheus(state, programs, rules, scratch):
     want = {}
     textfile_osinfo, pushed_osinfo = programs[1], programs[0]
     osinfo(state, textfile_osinfo, "--textfile", winpath(folder))
-    want["textfile"] = json_labels(json.loads(osinfo(state, textfile_osinfo, "--json").stdout))
-    want["pushed"] = json_labels(json.loads(osinfo(state, pushed_osinfo, "--json").stdout))
+    want["textfile"] = json_labels(machine_json(state, machine, textfile_osinfo))
+    # The file and the JSON are of one machine, or the series below would be checked against
+    # another's.
+    written = samples(open(os.path.join(folder, NAME), encoding="utf-8").read(),
+                      "zorvik_windows_info")
+    if written != [want["textfile"][0]]:
+        return [f"the textfile's zorvik_windows_info {written}, the JSON {want['textfile'][0]}"]
+    want["pushed"] = json_labels(machine_json(state, machine, pushed_osinfo))
     ports = {name: free_port() for name in ("node", "push", "prometheus")}
     config = os.path.join(scratch, "prometheus.yml")
     with open(config, "w") as f:
@@ -317,8 +372,9 @@ def main(state, osinfo32, osinfo64, rules):
     failures = []
     scratch = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
     try:
+        machine, _ = set_version(state, "win10", osinfo32)
         for program in (osinfo32, osinfo64):
-            found, windows = check_exposition(state, program)
+            found, windows = check_exposition(state, machine, program)
             failures += found
             print(f"{os.path.basename(os.path.dirname(os.path.dirname(program)))}: "
                   f"zorvik_windows_info{json.dumps(windows)}")
@@ -326,8 +382,9 @@ def main(state, osinfo32, osinfo64, rules):
         replaced = os.path.join(scratch, "replaced")
         os.makedirs(replaced)
         failures += check_replacement(state, osinfo32, replaced)
-        failures += check_prometheus(state, (osinfo32, osinfo64), rules, scratch)
+        failures += check_prometheus(state, machine, (osinfo32, osinfo64), rules, scratch)
     finally:
+        clear_version(state)
         shutil.rmtree(scratch, ignore_errors=True)
     return verdict(failures)
 
@@ -335,4 +392,4 @@ def main(state, osinfo32, osinfo64, rules):
 if __name__ == "__main__":
     if len(sys.argv) != 5:
         sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

@@ -4,8 +4,9 @@ node_exporter, counted by one Prometheus with the rules. The machines: every Win
 can pretend to be, with the 32-bit osinfo, and the 64-bit osinfo on win7, win8, win81 and win10,
 whose files and JSON the version matrix leaves in FLEET as it makes each version; and real
 builds presented to Wine through the registry here (Windows Server 2016, 2019, 2022 and
-2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2). Each machine's "support" must be
-what the tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each
+2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2), each checked to be presented
+(presented.py). Each machine's textfile must describe the machine that its JSON describes, and
+its "support" must be what the tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each
 machine's release, feature update and end of security updates as its JSON does, count the
 machines out of support, fire ZorvikWindowsUnsupported for exactly the ended machines, and see
 no textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
@@ -22,15 +23,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
-import version_matrix  # noqa: E402  the versions and how the prefix is made each of them
+import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
 from expected_osinfo import expected_support  # noqa: E402
-from fleet import free_port, query, stop, verdict, wait_ready  # noqa: E402
-from version_matrix import winpath  # noqa: E402
+from fleet import NAME, free_port, json_labels, query, samples, stop, verdict, wait_ready  # noqa: E402
+from presented import (CURRENT_VERSION, PRODUCT_OPTIONS, SESSION, WINDOWS, Machine,  # noqa: E402
+                       both_views, main_of, present, read_values, run, winpath, write_values)
 
-SESSION = version_matrix.SESSION
-CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
-PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
-WINDOWS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Windows"
 # Builds that Wine plays from the registry, with what the JSON must say of them: (version,
 # build, product type) -> (release, feature update, support state, channel, end, paid end).
 PRESENTED = {
@@ -53,67 +51,33 @@ PRESENTED = {
 }
 
 
-def reg(state, *args):
-    return subprocess.run([SESSION, "run", state, "reg", *args], capture_output=True,
-                          timeout=120)
-
-
-def read_value(state, key, name, view):
-    """(type, data) of a registry value, or None where it is missing."""
-    out = reg(state, "query", key, "/v", name, view).stdout.decode("latin-1")
-    for line in out.splitlines():
-        parts = line.split(None, 2)
-        if len(parts) >= 2 and parts[0].lower() == name.lower() and parts[1].startswith("REG_"):
-            return parts[1], parts[2] if len(parts) == 3 else ""
-    return None
-
-
-# The values that a presented build changes, in each view of the registry (the 32-bit view of
-# a 64-bit prefix is the Wow6432Node key, which a .reg file names directly).
-PLACES = [(CURRENT_VERSION, name, view) for name in ("CurrentVersion", "CurrentBuildNumber",
-                                                     "CSDVersion")
-          for view in ("/reg:32", "/reg:64")] + \
-    [(PRODUCT_OPTIONS, "ProductType", "/reg:64"), (WINDOWS, "CSDVersion", "/reg:64")]
-
-
-def import_values(state, values, folder):
-    """Writes {(key, name, view): (type, data) or None (deleted)} with one regedit: one Wine
-    process rather than one a value."""
-    sections = {}
-    for (key, name, view), value in values.items():
-        path = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1)
-        if view == "/reg:32" and "\\SOFTWARE\\" in path:
-            path = path.replace("\\SOFTWARE\\", "\\SOFTWARE\\Wow6432Node\\", 1)
-        if value is None:
-            data = "-"
-        elif value[0] == "REG_DWORD":
-            data = f"dword:{int(value[1], 0):08x}"
-        else:
-            data = '"' + value[1].replace("\\", "\\\\").replace('"', '\\"') + '"'
-        sections.setdefault(path, []).append(f'"{name}"={data}')
-    text = "Windows Registry Editor Version 5.00\r\n" + "".join(
-        f"\r\n[{path}]\r\n" + "".join(line + "\r\n" for line in lines)
-        for path, lines in sections.items())
-    file = os.path.join(folder, "values.reg")
-    with open(file, "w", encoding="utf-16", newline="") as f:
-        f.write(text)
-    version_matrix.run(SESSION, "run", state, "regedit", "/S", winpath(file))
-
-
-def present(state, version, build, product_type, folder):
+def build_machine(name, version, build, product_type):
     """The prefix as a machine of that build: no version of Wine's own, HKLM's values in both
-    views, and a new wineserver, which takes them as a boot does."""
-    values = {"CurrentVersion": ("REG_SZ", version), "CurrentBuildNumber": ("REG_SZ", build),
-              "ProductType": ("REG_SZ", product_type)}
-    import_values(state, {(key, name, view): ("REG_DWORD", "0") if key == WINDOWS
-                          else None if name == "CSDVersion" else values[name]
-                          for key, name, view in PLACES}, folder)
-    version_matrix.run(SESSION, "restart", state)
+    views, no service pack."""
+    return Machine(name, [int(part) for part in version.split(".")] + [int(build)],
+                   values={**both_views(CURRENT_VERSION, {
+                       "CurrentVersion": ("REG_SZ", version),
+                       "CurrentBuildNumber": ("REG_SZ", build), "CSDVersion": None}),
+                       (PRODUCT_OPTIONS, "ProductType", "/reg:64"): ("REG_SZ", product_type),
+                       (WINDOWS, "CSDVersion", "/reg:64"): ("REG_DWORD", "0")},
+                   server=product_type != "WinNT")
+
+
+def textfile_problems(folder, answers):
+    """How the textfile in folder and the JSON of the same machine differ: its
+    zorvik_windows_info and its end of security updates. Both are printed whole."""
+    text = open(os.path.join(folder, NAME), encoding="utf-8").read()
+    end = answers["support"]["securityUpdatesEnd"]
+    want = ([json_labels(answers)[0]], [seconds(end)] if end else [])
+    got = (samples(text, "zorvik_windows_info"),
+           [line.rpartition(" ")[2] for line in text.split("\n")
+            if line.startswith("zorvik_windows_security_updates_end_timestamp_seconds")])
+    return [] if got == want else [f"the textfile {got} is another machine than the JSON {want}"]
 
 
 def machine_files(state, fleet, osinfo32, root):
     """Each machine's textfile folder and JSON, by its name: the version matrix's, then the
-    builds presented here."""
+    builds presented here, each taken from one state that is checked to be the machine's."""
     machines, folders = {}, {}
     for version in version_matrix.VERSIONS:
         for name in [version + "-x86"] + \
@@ -123,22 +87,18 @@ def machine_files(state, fleet, osinfo32, root):
                 machines[name] = json.load(f)
             folders[name] = folder
 
-    def take(name, program):
-        folder = os.path.join(root, name)
-        os.makedirs(folder)
-        version_matrix.run(SESSION, "run", state, program, "--textfile", winpath(folder))
-        machines[name] = json.loads(version_matrix.run(SESSION, "run", state, program, "--json"))
-        folders[name] = folder
-
-    saved = {place: read_value(state, *place) for place in PLACES}
-    reg(state, "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f")
+    built = {name: build_machine(name, *presented) for name, (presented, _) in PRESENTED.items()}
+    places = sorted({place for machine in built.values() for place in machine.values})
+    saved = read_values(state, places)
     try:
-        for name, ((version, build, product_type), _) in PRESENTED.items():
-            present(state, version, build, product_type, root)
-            take(name, osinfo32)
+        for name, machine in built.items():
+            machines[name] = present(state, machine, osinfo32)
+            folders[name] = os.path.join(root, name)
+            os.makedirs(folders[name])
+            run(SESSION, "run", state, osinfo32, "--textfile", winpath(folders[name]))
     finally:
-        import_values(state, saved, root)
-        version_matrix.run(SESSION, "restart", state)
+        write_values(state, saved)
+        run(SESSION, "restart", state)
     return machines, folders
 
 
@@ -282,7 +242,9 @@ def main(state, fleet, osinfo32, rules):
         print(f"  {len(machines)} machines' files in {time.monotonic() - began:.1f} s")
         for name in ("win10-x86", "winxp-x86", "server2022", "win11-24h2"):
             print(f"  {name}: {json.dumps(machines[name]['support'])}")
-        failures = support_failures(machines, today)
+        failures = [f"{name}: {problem}" for name in machines
+                    for problem in textfile_problems(folders[name], machines[name])]
+        failures += support_failures(machines, today)
         failures += fleet_failures(machines, folders, root, rules)
     finally:
         shutil.rmtree(root, ignore_errors=True)
@@ -292,4 +254,4 @@ def main(state, fleet, osinfo32, rules):
 if __name__ == "__main__":
     if len(sys.argv) != 5:
         sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

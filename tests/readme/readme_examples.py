@@ -4,8 +4,8 @@ for C, Go and Rust of the DLL's page (docs/dll.md), as a reader takes them. Each
 "readme-example: FILE" is written to FILE, and the block marked "readme-build: FILE" under it is run by bash, as it
 stands, with DEV and DEV64 the unpacked developer ZIPs. Each program, with the DLL of its
 architecture from those ZIPs beside it, must then print osinfo's one line and JSON (but for the
-"report", which follows the manifest these programs lack) under each Windows it is run on. Last,
-the test checks itself: the C program made to print something else, and the Go one made to ask
+"report", which follows the manifest these programs lack) under each Windows it is run on, each
+checked to be presented (presented.py). Last, the test checks itself: the C program made to print something else, and the Go one made to ask
 for a function the DLL does not export, must both be caught."""
 import json
 import os
@@ -18,7 +18,8 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 import pe_header  # noqa: E402
-from version_matrix import SESSION, run, set_version, clear_version  # noqa: E402
+from presented import SESSION, main_of, run  # noqa: E402
+from version_matrix import clear_version, set_version  # noqa: E402
 
 # Where each language's programs run: Go's and Rust's run-times need Windows 7 or later.
 RUNS = {"zorvik_c.c": ["win98", "winxp", "win10"], "zorvik.go": ["win7", "win10"],
@@ -113,14 +114,14 @@ def main(state, readme, dev_zip, dev64_zip, osinfo32, osinfo64, out):
         program = build(name, source.replace(old, new), found[("build", name)],
                         os.path.join(out, "changed-" + name.replace(".", "-")), env)[0]
         mutants[what] = place(program, dlls)[0]
-    osinfos = {"x86": osinfo32, "x64": osinfo64}
     passed = failed = 0
     versions = sorted({v for vs in RUNS.values() for v in vs})
     try:
         for version in versions:
-            set_version(state, version)
-            want = {arch: json.loads(run(SESSION, "run", state, program, "--json").decode("utf-8"))
-                    for arch, program in osinfos.items()}
+            machine, answers = set_version(state, version, osinfo32)
+            want = {"x86": answers,
+                    "x64": json.loads(run(SESSION, "run", state, osinfo64, "--json").decode())}
+            machine.check(machine.answer_problems(want["x64"]), "the x64 osinfo --json")
             for name, versions_of in RUNS.items():
                 if version not in versions_of:
                     continue
@@ -156,4 +157,4 @@ def main(state, readme, dev_zip, dev64_zip, osinfo32, osinfo64, out):
 if __name__ == "__main__":
     if len(sys.argv) != 8:
         sys.exit(__doc__)
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main_of(lambda: main(*sys.argv[1:])))

@@ -1,0 +1,204 @@
+"""The machines that the Wine tests ask the session's prefix to be, made and then checked. A
+machine is Wine's own version setting (HKCU\\Software\\Wine\\Version) or none, and values of
+HKLM's registry, written with one regedit and taken by a new wineserver, as a machine takes
+them at boot. Before a test takes an answer from a machine, present() reads back what the
+registry holds and asks osinfo what it is told and what the kernel's page says; every later
+answer the test takes is checked against the machine too. A machine that Wine does not present
+is made once more, then reported as a failure of the set-up (SetupFailure), with what was read:
+it is never taken as data."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
+CURRENT_VERSION = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"
+PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
+WINDOWS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Windows"
+WINE = "HKCU\\Software\\Wine"
+# What Wine 8.0 tells a program under each of its version settings (ntdll's own table).
+WINE_VERSIONS = {"win95": (4, 0, 950), "win98": (4, 10, 2222), "winme": (4, 90, 3000),
+                 "nt40": (4, 0, 1381), "win2k": (5, 0, 2195), "winxp": (5, 1, 2600),
+                 "winxp64": (5, 2, 3790), "win2003": (5, 2, 3790), "vista": (6, 0, 6002),
+                 "win2008": (6, 0, 6002), "win7": (6, 1, 7601), "win2008r2": (6, 1, 7601),
+                 "win8": (6, 2, 9200), "win81": (6, 3, 9600), "win10": (10, 0, 18362)}
+
+
+class SetupFailure(Exception):
+    """Wine does not present the machine that the test asked for."""
+
+
+def winpath(path):
+    """A path of this machine as Wine's drive Z: names it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(*args):
+    """The program's standard output; a failing status raises, with what it printed. A start
+    that fails with nothing printed at all, which none of ours does, is tried once more: Wine
+    under emulation has failed so, rarely, to start a process."""
+    result = subprocess.run(args, capture_output=True, timeout=120)
+    if result.returncode != 0 and not result.stdout and not result.stderr:
+        print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
+              file=sys.stderr)
+        time.sleep(1)
+        result = subprocess.run(args, capture_output=True, timeout=120)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}\n"
+                           f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
+    return result.stdout
+
+
+def both_views(key, values):
+    """{(key, name, view): value} for each (name, value), in the 32-bit and the 64-bit view."""
+    return {(key, name, view): value for name, value in values.items()
+            for view in ("/reg:32", "/reg:64")}
+
+
+class Machine:
+    """A machine to present: its name, the version (major, minor, build) that every program
+    must be told there, Wine's version setting (None: none, so Wine takes HKLM's), HKLM's
+    values {(key, name, view): (type, data), or None for none} and whether it is a server
+    (None: as Wine has it, since Wine 8.0's win7 and win2008r2 swap their product types)."""
+
+    def __init__(self, name, version, wine_version=None, values=None, server=None):
+        self.name, self.version, self.server = name, tuple(version), server
+        self.values = dict(values or {})
+        self.values[(WINE, "Version", "/reg:64")] = \
+            ("REG_SZ", wine_version) if wine_version else None
+
+    @classmethod
+    def wine(cls, setting, values=None):
+        """The machine of Wine's own setting, with those HKLM values."""
+        return cls(setting, WINE_VERSIONS[setting], setting, values)
+
+    def text(self):
+        return ".".join(str(part) for part in self.version)
+
+    def report_problems(self, lines):
+        """What a 31-line report (osinfo's JSON's, the window's, an example's) says of the told
+        version that is not this machine's."""
+        told = {}
+        for line in lines:
+            label, _, value = line.partition(" : ")
+            told[label.strip()] = value
+        got = tuple(told.get(f"Win32{part}", "?")
+                    for part in ("MajorVersion", "MinorVersion", "BuildNumber"))
+        want = tuple(str(part) for part in self.version)
+        return [] if got == want else [f"the report is told {'.'.join(got)}"]
+
+    def answer_problems(self, answers):
+        """What osinfo's JSON says that is not this machine's: the told version in its report,
+        the kernel's own version, a layer where there is none, the server."""
+        problems = self.report_problems(answers["report"])
+        if answers["version"] != self.text():
+            problems.append(f"osinfo's version is {answers['version']}")
+        if answers["compatibilityLayer"] is not None:
+            problems.append(f"the kernel's page is not what the process is told: "
+                            f"{json.dumps(answers['compatibilityLayer'])}")
+        if self.server is not None and answers["server"] != self.server:
+            problems.append(f"osinfo's server is {answers['server']}")
+        return problems
+
+    def probe_problems(self, raw):
+        """What the probe reads that is not this machine's told version."""
+        build = int(raw.get("build", "0"))
+        got = (int(raw.get("major", "0")), int(raw.get("minor", "0")),
+               build & 0xFFFF if raw.get("platform") == "1" else build)
+        return [] if got == self.version else [f"the probe reads {raw}"]
+
+    def check(self, problems, what):
+        """Raises SetupFailure when an answer taken after present() is not this machine's."""
+        if problems:
+            raise SetupFailure(f"{self.name}: {what}: {'; '.join(problems)}, "
+                               f"not {self.text()}")
+
+
+def write_values(state, values):
+    """Writes {(key, name, view): (type, data) or None (deleted)} with one regedit: one Wine
+    process rather than one a value. The 32-bit view of a 64-bit prefix's SOFTWARE is its
+    Wow6432Node key, which a .reg file names directly. The file stays in the session's folder."""
+    sections = {}
+    for (key, name, view), value in values.items():
+        path = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1) \
+            .replace("HKCU\\", "HKEY_CURRENT_USER\\", 1)
+        if view == "/reg:32" and "\\SOFTWARE\\" in path:
+            path = path.replace("\\SOFTWARE\\", "\\SOFTWARE\\Wow6432Node\\", 1)
+        if value is None:
+            data = "-"
+        elif value[0] == "REG_DWORD":
+            data = f"dword:{int(value[1], 0):08x}"
+        else:
+            data = '"' + value[1].replace("\\", "\\\\").replace('"', '\\"') + '"'
+        sections.setdefault(path, []).append(f'"{name}"={data}')
+    text = "Windows Registry Editor Version 5.00\r\n" + "".join(
+        f"\r\n[{path}]\r\n" + "".join(line + "\r\n" for line in lines)
+        for path, lines in sections.items())
+    file = os.path.join(state, "values.reg")
+    with open(file, "w", encoding="utf-16", newline="") as f:
+        f.write(text)
+    run(SESSION, "run", state, "regedit", "/S", winpath(file))
+
+
+def read_values(state, places):
+    """{(key, name, view): (type, data) or None} as the registry holds them now: one reg query
+    a key. A missing key holds no value."""
+    keys, got = {(key, view) for key, _, view in places}, {}
+    for key, view in keys:
+        result = subprocess.run([SESSION, "run", state, "reg", "query", key, view],
+                                capture_output=True, timeout=120)
+        held = {}
+        for line in result.stdout.decode("latin-1").splitlines():
+            parts = line.split(None, 2)
+            if len(parts) >= 2 and parts[1].startswith("REG_"):
+                held[parts[0].lower()] = (parts[1], parts[2] if len(parts) == 3 else "")
+        for place in places:
+            if place[0] == key and place[2] == view:
+                got[place] = held.get(place[1].lower())
+    return got
+
+
+def same_value(got, want):
+    if got is None or want is None:
+        return got is want
+    if want[0] == "REG_DWORD":
+        return got[0] == "REG_DWORD" and int(got[1], 0) == int(want[1], 0)
+    return got == want
+
+
+def registry_problems(state, machine):
+    got = read_values(state, list(machine.values))
+    return [f"{key}\\{name} ({view}) holds {got[(key, name, view)]}, not {want}"
+            for (key, name, view), want in machine.values.items()
+            if not same_value(got[(key, name, view)], want)]
+
+
+def present(state, machine, osinfo):
+    """Makes the prefix machine and returns osinfo --json there, once the registry holds the
+    machine's values and osinfo is told its version, with the kernel's page agreeing. Made once
+    more if not; then SetupFailure, with what was read."""
+    for attempt in (1, 2):
+        write_values(state, machine.values)
+        run(SESSION, "restart", state)
+        problems = registry_problems(state, machine)
+        if not problems:
+            answers = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
+            problems = machine.answer_problems(answers)
+            if not problems:
+                return answers
+        if attempt == 1:
+            print(f"retrying: {machine.name} is not presented: {'; '.join(problems)}",
+                  file=sys.stderr)
+    raise SetupFailure(f"{machine.name} ({machine.text()}) is not presented, made twice: "
+                       f"{'; '.join(problems)}")
+
+
+def main_of(main):
+    """Runs a test's main: a failure of the set-up is said as one, with status 1."""
+    try:
+        return main()
+    except SetupFailure as failure:
+        print(f"FAILED: the set-up: {failure}")
+        return 1
