@@ -5,9 +5,10 @@ can pretend to be, with the 32-bit osinfo, and the 64-bit osinfo on win7, win8, 
 whose files and JSON the version matrix leaves in FLEET as it makes each version; and real
 builds presented to Wine through the registry here (Windows Server 2016, 2019, 2022 and
 2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2), each checked to be presented
-(presented.py). Each machine's textfile must describe the machine that its JSON describes, and
-its "support" must be what the tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each
-machine's release, feature update and end of security updates as its JSON does, count the
+(presented.py). Each machine's textfile must describe the machine that its JSON describes, both
+must be what osinfo 1.2.0 answered there (unchanged.py), and its "support" must be what the
+tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each machine's
+release, feature update and end of security updates as its JSON does, count the
 machines out of support, fire ZorvikWindowsUnsupported for exactly the ended machines, and see
 no textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
 whatever the outcome; the prefix's registry is put back as it was."""
@@ -23,6 +24,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
+import unchanged  # noqa: E402  what osinfo 1.2.0 answered
 import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
 from expected_osinfo import expected_support  # noqa: E402
 from fleet import NAME, free_port, json_labels, query, samples, stop, verdict, wait_ready  # noqa: E402
@@ -245,6 +247,9 @@ def main(state, fleet, osinfo32, rules):
         failures = [f"{name}: {problem}" for name in machines
                     for problem in textfile_problems(folders[name], machines[name])]
         failures += support_failures(machines, today)
+        failures += unchanged.problems(machines, {
+            name: open(os.path.join(folder, NAME), encoding="utf-8").read()
+            for name, folder in folders.items()})
         failures += fleet_failures(machines, folders, root, rules)
     finally:
         shutil.rmtree(root, ignore_errors=True)

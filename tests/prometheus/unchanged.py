@@ -1,0 +1,56 @@
+"""What osinfo 1.2.0 answered on each machine of the fleet test, its JSON and its Prometheus
+text, kept in answers-1.2.0.json: later code must answer the same, key by key and line by line,
+but for what is named here as added since. What follows the host or the clock is kept out: the
+host's Wine build and kernel (named by their keys), the time of the run, and the support state,
+which follows today's date (the fleet test checks it against the dates themselves).
+ZORVIK_RECORD_ANSWERS=1 makes the fleet test write the file from what it sees instead."""
+import json
+import os
+
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers-1.2.0.json")
+# The JSON's keys and the Prometheus text's lines that later versions add, by their start.
+ADDED_KEYS = set()
+ADDED_LINES = ()
+LAST_RUN = "zorvik_osinfo_last_run_timestamp_seconds "
+
+
+def comparable(answers, text):
+    """One machine's JSON and Prometheus text without what follows the host or the clock."""
+    answers = json.loads(json.dumps(answers))
+    answers["support"].pop("state", None)
+    lines = [LAST_RUN + "(the run's time)" if line.startswith(LAST_RUN) else line
+             for line in text.split("\n")]
+    blob = json.dumps({"json": answers, "prometheus": lines})
+    for key in ("buildId", "hostRelease"):
+        value = (answers.get("wine") or {}).get(key)
+        if value:
+            blob = blob.replace(json.dumps(value)[1:-1], "{" + key + "}")
+    return json.loads(blob)
+
+
+def problems(machines, texts):
+    """How the machines' answers ({name: JSON}, {name: Prometheus text}) differ from the
+    fixture's, as lines to print; with ZORVIK_RECORD_ANSWERS set, none, and the fixture is
+    written anew."""
+    now = {name: comparable(machines[name], texts[name]) for name in sorted(machines)}
+    if os.environ.get("ZORVIK_RECORD_ANSWERS"):
+        with open(FIXTURE, "w") as f:
+            json.dump(now, f, indent=1, sort_keys=True)
+            f.write("\n")
+        print(f"  recorded the answers of {len(now)} machines in {FIXTURE}")
+        return []
+    with open(FIXTURE) as f:
+        before = json.load(f)
+    found = [f"{name}: no answers of 1.2.0 to compare" for name in now if name not in before]
+    found += [f"{name}: 1.2.0 answered, now no machine" for name in before if name not in now]
+    for name in sorted(set(now) & set(before)):
+        old, new = before[name]["json"], now[name]["json"]
+        found += [f"{name} {key}: {new.get(key, '<none>')!r}, 1.2.0 {old.get(key, '<none>')!r}"
+                  for key in sorted(set(old) | set(new))
+                  if old.get(key, "<none>") != new.get(key, "<none>")
+                  and not (key in ADDED_KEYS and key not in old)]
+        old, new = before[name]["prometheus"], now[name]["prometheus"]
+        found += [f"{name}: the Prometheus text lost {line!r}" for line in old if line not in new]
+        found += [f"{name}: the Prometheus text gained {line!r}" for line in new
+                  if line not in old and not line.startswith(ADDED_LINES)]
+    return found
