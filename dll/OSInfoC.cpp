@@ -11,7 +11,6 @@
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
 
-#include "UOSInfo/WinInfoDetail.h"
 #include "version.h"
 
 static_assert(ZORVIK_OSINFO_VERSION == ZORVIK_VERSION_NUMBER, "the header's version is the DLL's");
@@ -59,13 +58,9 @@ static_assert(ZORVIK_SUPPORT_UNKNOWN == zorvik::ssUnknown &&
 
 namespace {
 
-// "2027-10-12" as 20271012; "" as 0.
-int DateNumber(const std::string& date) {
-  int number = 0;
-  for (const char c : date) {
-    if (c != '-') number = number * 10 + (c - '0');
-  }
-  return number;
+// 2027-10-12 as 20271012; none as 0.
+int DateNumber(const zorvik::TDate& date) {
+  return date.Year * 10000 + date.Month * 100 + date.Day;
 }
 
 // The buffer rule: the length without the NUL, the text written only when it fits whole.
@@ -102,12 +97,12 @@ std::string Answer(Question question, int argument) {
     case kJson:
       return zorvik::OSInfoJson(errors);
     case kName:
-      return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
+      return zorvik::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
     case kErrors: {
       zorvik::OSInfoJson(errors);
       std::string text;
       for (const std::string& error : errors) {
-        text += zorvik::detail::AnsiToUtf8(error);
+        text += zorvik::AnsiToUtf8(error);
         text += '\n';
       }
       return text;
@@ -115,29 +110,29 @@ std::string Answer(Question question, int argument) {
     case kReleaseName:
       return zorvik::WinReleaseNames[argument];
     case kFeatureUpdate:
-      return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::FeatureUpdate());
+      return zorvik::AnsiToUtf8(zorvik::TWinInfo::FeatureUpdate());
     case kEdition:
-      return zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::Edition());
+      return zorvik::AnsiToUtf8(zorvik::TWinInfo::Edition());
     case kArchitectureName:
       return zorvik::ArchitectureNames[argument];
     case kWine: {
       const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
       const std::string* const answers[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
                                             &wine.HostRelease};
-      return zorvik::detail::AnsiToUtf8(*answers[argument]);
+      return zorvik::AnsiToUtf8(*answers[argument]);
     }
     case kLayerText: {
       const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
       if (!layer.Present) return std::string();
       switch (argument) {
         case ZORVIK_LAYER_VERSION:
-          return zorvik::detail::Dotted(layer.Version);
+          return zorvik::VersionText(layer.Version);
         case ZORVIK_LAYER_RELEASE:
           return zorvik::WinReleaseNames[layer.Release];
         case ZORVIK_LAYER_SERVICE_PACK:
-          return zorvik::detail::AnsiToUtf8(layer.ServicePack);
+          return zorvik::AnsiToUtf8(layer.ServicePack);
         default:
-          return zorvik::detail::AnsiToUtf8(layer.Layers);
+          return zorvik::AnsiToUtf8(layer.Layers);
       }
     }
     case kPrometheus:
@@ -148,7 +143,7 @@ std::string Answer(Question question, int argument) {
       const std::string* const answers[] = {&support.Channel, &support.SecurityUpdatesEnd,
                                             &support.ExtendedSecurityUpdatesEnd, &support.Scope,
                                             &support.TableDate};
-      return zorvik::detail::AnsiToUtf8(*answers[argument - 1]);
+      return zorvik::AnsiToUtf8(*answers[argument - 1]);
     }
   }
   return std::string();
@@ -272,9 +267,10 @@ int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size) {
 int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd) {
   try {
     const zorvik::TSupport support = zorvik::TWinInfo::Support();
-    if (securityUpdatesEnd != nullptr) *securityUpdatesEnd = DateNumber(support.SecurityUpdatesEnd);
+    if (securityUpdatesEnd != nullptr)
+      *securityUpdatesEnd = DateNumber(support.SecurityUpdatesEndDate);
     if (extendedSecurityUpdatesEnd != nullptr) {
-      *extendedSecurityUpdatesEnd = DateNumber(support.ExtendedSecurityUpdatesEnd);
+      *extendedSecurityUpdatesEnd = DateNumber(support.ExtendedSecurityUpdatesEndDate);
     }
     return support.State;
   } catch (...) {

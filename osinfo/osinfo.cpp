@@ -10,7 +10,6 @@
 
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
-#include <zorvik/osinfo.h>  // the version
 
 #include "TextFile.h"
 
@@ -155,9 +154,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && Is(argv[1], "--version")) {
-    Print("osinfo " + rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 16) + "." +
-          rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 8 & 0xFF) + "." +
-          rtl::IntToStr(ZORVIK_OSINFO_VERSION & 0xFF) + "\n");
+    Print("osinfo " + zorvik::OSInfoVersionText() + "\n");
     return 0;
   }
   std::fputs(kUsage, stderr);

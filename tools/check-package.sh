@@ -41,7 +41,7 @@ fi
 
 unpack 'ZorvikOSInfo-*-dev.zip'
 expected="include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/WinInfo.h include/zorvik/rtl/Classes.h
-include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h include/zorvik/osinfo.h
+include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h include/zorvik/osinfo.h include/zorvik/osinfo_version.h
 lib/libzorvik-osinfo.a bin/zorvik-osinfo.dll lib/libzorvik-osinfo.dll.a lib/zorvik-osinfo.lib lib/zorvik-osinfo.def
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfigVersion.cmake lib/pkgconfig/zorvik-osinfo.pc

@@ -97,6 +97,13 @@ enum TSupportState : std::uint8_t {
 // "unknown", "supported" and "ended", indexed by TSupportState.
 extern const char* const SupportStateNames[ssEnded + 1];
 
+// A day of the calendar; {0, 0, 0} for none.
+struct TDate {
+  int Year;
+  int Month;
+  int Day;
+};
+
 // The lifecycle of the machine's own Windows, by the table the library carries, which no newer
 // release is guessed into.
 struct TSupport {
@@ -108,6 +115,8 @@ struct TSupport {
   std::string Channel;
   std::string SecurityUpdatesEnd;          // the last day of security updates, "2027-10-12"; ""
   std::string ExtendedSecurityUpdatesEnd;  // the last day of paid ESU, where sold; else ""
+  TDate SecurityUpdatesEndDate;            // SecurityUpdatesEnd as a date
+  TDate ExtendedSecurityUpdatesEndDate;    // ExtendedSecurityUpdatesEnd as a date
   // What that date is for: "Enterprise and Education editions of version 24H2", "Windows XP,
   // Service Pack 3"; "" without a date.
   std::string Scope;
@@ -172,5 +181,14 @@ std::string OSInfoJson(std::vector<std::string>& errors);
 // from run to run on one machine. A question that raises leaves its label "" and adds its
 // message to errors.
 std::string OSInfoPrometheus(std::vector<std::string>& errors);
+
+// The library's version, ZORVIK_OSINFO_VERSION as "1.2.0".
+std::string OSInfoVersionText();
+
+// A version as "10.0.26100".
+std::string VersionText(const TWinVersion& version);
+
+// Text in the ANSI code page as UTF-8; a text the code page cannot convert is read as Latin-1.
+std::string AnsiToUtf8(const std::string& ansi);
 
 }  // namespace zorvik

@@ -1,5 +1,6 @@
 /* Which Windows this is, for any language or compiler: the C interface of
-   zorvik-osinfo.dll. Valid C89 and C++; needs no other header.
+   zorvik-osinfo.dll. Valid C89 and C++; needs no other header but
+   <zorvik/osinfo_version.h>, which it includes.
 
    Every function is exported by its plain name and uses Windows's own
    calling convention (__stdcall on x86), as kernel32's functions do. Each
@@ -32,9 +33,8 @@
 #define ZORVIK_WINAPI
 #endif
 
-/* The version of this header, as ZorvikOSInfoDllVersion gives the DLL's:
-   (major << 16) | (minor << 8) | patch. */
-#define ZORVIK_OSINFO_VERSION 0x010200
+/* ZORVIK_OSINFO_VERSION, the version of this header. */
+#include "osinfo_version.h"
 
 /* The releases that ZorvikOSInfoRelease tells apart. A number keeps its
    meaning for ever; new releases get new numbers after the last. */

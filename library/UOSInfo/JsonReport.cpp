@@ -32,7 +32,7 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 std::string Quoted(const std::string& ansi) {
   static const char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char c : detail::AnsiToUtf8(ansi)) {
+  for (const char c : AnsiToUtf8(ansi)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -67,7 +67,7 @@ std::string Nested(const char* const* keys, const std::string* const* values, st
 // Text in the ANSI code page as UTF-8. The code page goes through UTF-16,
 // since Windows 95 cannot convert to UTF-8 itself; a text it cannot convert
 // is read as Latin-1, so nothing is lost.
-std::string detail::AnsiToUtf8(const std::string& ansi) {
+std::string AnsiToUtf8(const std::string& ansi) {
   std::string out;
   bool ascii = true;
   for (const char c : ansi) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -126,7 +126,7 @@ std::string Value(int key) {
     case 1:
       return Quoted(WinReleaseNames[TWinInfo::Release()]);
     case 2:
-      return Quoted(detail::Dotted(TWinInfo::Version()));
+      return Quoted(VersionText(TWinInfo::Version()));
     case 3:
       return rtl::IntToStr(TWinInfo::Version().Build);
     case 4:
@@ -157,7 +157,7 @@ std::string Value(int key) {
       const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
       if (!layer.Present) return "null";
       static const char* const keys[] = {"version", "release", "servicePack", "layers"};
-      const std::string version = detail::Dotted(layer.Version);
+      const std::string version = VersionText(layer.Version);
       const std::string release = WinReleaseNames[layer.Release];
       const std::string* const values[] = {&version, &release, &layer.ServicePack, &layer.Layers};
       return Nested(keys, values, 4);

@@ -3,7 +3,7 @@
 // Pushgateway takes.
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
-#include <zorvik/osinfo.h>
+#include <zorvik/osinfo_version.h>
 #include <zorvik/winapi/WinApi.h>
 
 #include <exception>
@@ -17,7 +17,7 @@ namespace {
 // A label value of ANSI text: UTF-8, with the three escapes the format knows.
 std::string LabelValue(const std::string& ansi) {
   std::string out;
-  for (const char c : detail::AnsiToUtf8(ansi)) {
+  for (const char c : AnsiToUtf8(ansi)) {
     if (c == '\\' || c == '"') {
       out += '\\';
       out += c;
@@ -90,8 +90,8 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 // Seconds since 1970 with milliseconds, always three decimals: the text's length stays the same
 // from one second to the next.
 std::string UnixSeconds(std::uint64_t fileTime) {
-  constexpr std::uint64_t kUnixEpoch = 116444736000000000ull;  // 1970 in 100 ns since 1601
-  std::uint64_t ms = fileTime > kUnixEpoch ? (fileTime - kUnixEpoch) / 10000 : 0;
+  const std::uint64_t epoch = winapi::kUnixEpochFileTime;
+  std::uint64_t ms = fileTime > epoch ? (fileTime - epoch) / 10000 : 0;
   std::string text;
   for (int digit = 0; digit < 4 || ms != 0; ++digit, ms /= 10) {
     if (digit == 3) text.insert(text.begin(), '.');
@@ -101,6 +101,12 @@ std::string UnixSeconds(std::uint64_t fileTime) {
 }
 
 }  // namespace
+
+std::string OSInfoVersionText() {
+  return rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 16) + "." +
+         rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 8 & 0xFF) + "." +
+         rtl::IntToStr(ZORVIK_OSINFO_VERSION & 0xFF);
+}
 
 std::string OSInfoPrometheus(std::vector<std::string>& errors) {
   const std::size_t asked = errors.size();
@@ -116,7 +122,7 @@ std::string OSInfoPrometheus(std::vector<std::string>& errors) {
   out.Label("release", WinReleaseNames[TWinInfo::Release()]);
   out.Label("feature_update", TWinInfo::FeatureUpdate());
   out.Label("edition", TWinInfo::Edition());
-  out.Label("version", detail::Dotted(v));
+  out.Label("version", VersionText(v));
   out.Label("build", build);
   out.Label("ubr", ubr);
   out.Label(
@@ -159,18 +165,18 @@ std::string OSInfoPrometheus(std::vector<std::string>& errors) {
   const struct {
     const char* name;
     const char* help;
-    const std::string& date;
+    const TDate& date;
   } ends[] = {
       {"zorvik_windows_security_updates_end_timestamp_seconds",
        "The last day of security updates, at 00:00 UTC; none where osinfo's table has no date.",
-       support.SecurityUpdatesEnd},
+       support.SecurityUpdatesEndDate},
       {"zorvik_windows_extended_security_updates_end_timestamp_seconds",
        "The last day of paid Extended Security Updates, at 00:00 UTC; none where none are sold.",
-       support.ExtendedSecurityUpdatesEnd},
+       support.ExtendedSecurityUpdatesEndDate},
   };
   for (const auto& end : ends) {
     out.Gauge(end.name, end.help);
-    if (end.date.empty()) continue;
+    if (end.date.Year == 0) continue;
     out.Sample(end.name);
     out.Label("channel", support.Channel);
     out.Value(detail::DateSeconds(end.date));
@@ -179,9 +185,7 @@ std::string OSInfoPrometheus(std::vector<std::string>& errors) {
             "The version of osinfo that made this text and the month of its lifecycle table; "
             "always 1.");
   out.Sample("zorvik_osinfo_build_info");
-  out.Label("version", rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 16) + "." +
-                           rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 8 & 0xFF) + "." +
-                           rtl::IntToStr(ZORVIK_OSINFO_VERSION & 0xFF));
+  out.Label("version", OSInfoVersionText());
   out.Label("lifecycle_table", support.TableDate);
   out.Value("1");
   out.Gauge("zorvik_osinfo_errors",

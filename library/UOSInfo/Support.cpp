@@ -259,7 +259,12 @@ long DaysOf(int year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-long DaysOf(std::uint16_t date) { return DaysOf(1990 + (date >> 9), date >> 5 & 0xF, date & 0x1F); }
+TDate DateOf(std::uint16_t date) { return {1990 + (date >> 9), date >> 5 & 0xF, date & 0x1F}; }
+
+long DaysOf(std::uint16_t date) {
+  const TDate d = DateOf(date);
+  return DaysOf(d.Year, d.Month, d.Day);
+}
 
 // What a date is for, from the machine's release and the row that gives it. Appended a piece
 // at a time: the DLL stays small.
@@ -290,8 +295,8 @@ std::string Scope(TWinRelease release, const Row& row) {
 }  // namespace
 
 TSupport TWinInfo::Support() {
-  TSupport support{ssUnknown,     std::string(), std::string(),
-                   std::string(), std::string(), kTableDate};
+  TSupport support{ssUnknown, std::string(), std::string(), std::string(),
+                   {0, 0, 0}, {0, 0, 0},     std::string(), kTableDate};
   const TWinRelease release = Release();
   const int build = Version().Build;
   const Channel channel = MachineChannel(release, build);
@@ -328,29 +333,24 @@ TSupport TWinInfo::Support() {
   const Row* row = exact != nullptr ? exact : channel != chNone ? all : agree ? first : nullptr;
   if (row == nullptr) return support;
   support.SecurityUpdatesEnd = DateText(row->end);
-  if (row->esu != 0) support.ExtendedSecurityUpdatesEnd = DateText(row->esu);
+  support.SecurityUpdatesEndDate = DateOf(row->end);
+  if (row->esu != 0) {
+    support.ExtendedSecurityUpdatesEnd = DateText(row->esu);
+    support.ExtendedSecurityUpdatesEndDate = DateOf(row->esu);
+  }
   support.Scope = Scope(release, *row);
   std::uint64_t now = 0;
   if (!winapi::Current().GetSystemTimeAsFileTime(&now)) return support;
-  constexpr std::uint64_t kUnixEpoch = 116444736000000000ull;  // 1970 in 100 ns since 1601
-  constexpr std::uint64_t kDay = 864000000000ull;              // in 100 ns
-  const long today = now < kUnixEpoch ? -1 : static_cast<long>((now - kUnixEpoch) / kDay);
+  constexpr std::uint64_t kDay = 864000000000ull;  // in 100 ns
+  const std::uint64_t epoch = winapi::kUnixEpochFileTime;
+  const long today = now < epoch ? -1 : static_cast<long>((now - epoch) / kDay);
   support.State = today > DaysOf(row->end) ? ssEnded : ssSupported;
   return support;
 }
 
-std::string detail::DateSeconds(const std::string& date) {
-  int parts[3] = {0, 0, 0};
-  int part = 0;
-  for (const char c : date) {
-    if (c == '-') {
-      ++part;
-    } else if (part < 3) {
-      parts[part] = parts[part] * 10 + (c - '0');
-    }
-  }
+std::string detail::DateSeconds(const TDate& date) {
   // Past 2038 too: the digits of a 64-bit count.
-  long long seconds = static_cast<long long>(DaysOf(parts[0], parts[1], parts[2])) * 86400;
+  long long seconds = static_cast<long long>(DaysOf(date.Year, date.Month, date.Day)) * 86400;
   std::string text;
   do {
     text.insert(text.begin(), static_cast<char>('0' + seconds % 10));

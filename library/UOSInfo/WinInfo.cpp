@@ -420,7 +420,8 @@ std::string CurrentVersionText(const char* name) {
   return OrElse([&] { return registry.ReadString(name); }, std::string());
 }
 
-std::string VersionText(const TWinVersion& v) {
+// "10.0": what the registry's CurrentVersion holds.
+std::string MajorMinor(const TWinVersion& v) {
   return rtl::IntToStr(v.Major) + "." + rtl::IntToStr(v.Minor);
 }
 
@@ -498,7 +499,7 @@ MachineVersion OwnVersion() {
       const auto text = [&registry](const char* name) {
         return OrElse([&] { return registry.ReadString(name); }, std::string());
       };
-      if (text("CurrentVersion") == VersionText(page)) {
+      if (text("CurrentVersion") == MajorMinor(page)) {
         page.Build = BuildOfText(text("CurrentBuildNumber"));
         servicePack = text("CSDVersion");
       }
@@ -630,6 +631,10 @@ TWineInfo TWinInfo::Wine() {
 
 std::string TWinInfo::DisplayName() { return detail::DisplayName(detail::BuiltFor()); }
 
+std::string VersionText(const TWinVersion& v) {
+  return MajorMinor(v) + "." + rtl::IntToStr(v.Build);
+}
+
 namespace detail {
 
 bool ProductInfo(std::uint32_t& product) {
@@ -702,15 +707,13 @@ TArchitecture NativeArchitecture(TArchitecture builtFor) {
   return builtFor;
 }
 
-std::string Dotted(const TWinVersion& v) { return VersionText(v) + "." + rtl::IntToStr(v.Build); }
-
 std::string DisplayName(TArchitecture builtFor) {
   const TWinRelease release = TWinInfo::Release();
   const TWinVersion v = TWinInfo::Version();
   const std::string edition = TWinInfo::Edition();
   std::string name = WinReleaseNames[release];
   if (release == wrWindows || release == wrWindowsServer || release == wrUnknown) {
-    name += " " + VersionText(v);
+    name += " " + MajorMinor(v);
   }
   const auto product =
       std::find_if(std::begin(kProductNames), std::end(kProductNames), [&](const ProductName& row) {
@@ -756,7 +759,7 @@ std::string DisplayName(TArchitecture builtFor) {
     const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
     name += ", told ";
     name += WinReleaseNames[layer.Release];
-    name += " (" + Dotted(layer.Version) + ") by a compatibility layer";
+    name += " (" + VersionText(layer.Version) + ") by a compatibility layer";
   }
   return name;
 }

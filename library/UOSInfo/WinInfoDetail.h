@@ -1,6 +1,6 @@
 // The library's inner questions: the architecture questions for a program
 // built for a given architecture (the library asks them for its own, tests
-// for any), and the text conversion that the JSON and the C face share.
+// for any), and the lifecycle table's dates as the Prometheus text gives them.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +26,7 @@ bool IsSemiAnnualServerEdition();
 // The machine's own service pack number (6 of "Service Pack 6a"), whatever a layer tells; 0
 // where none or off NT.
 int MachineServicePack();
-// Seconds since 1970 at 00:00 UTC of a date "2027-10-12" of the lifecycle table, in decimal.
-std::string DateSeconds(const std::string& date);
-// A version as "10.0.26100".
-std::string Dotted(const TWinVersion& version);
-// Text in the ANSI code page as UTF-8; a text the code page cannot convert is read as Latin-1.
-std::string AnsiToUtf8(const std::string& ansi);
+// Seconds since 1970 at 00:00 UTC of a date of the lifecycle table, in decimal.
+std::string DateSeconds(const TDate& date);
 
 }  // namespace zorvik::detail

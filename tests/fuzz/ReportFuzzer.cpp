@@ -13,7 +13,6 @@
 
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
-#include "UOSInfo/WinInfoDetail.h"
 #include "tests/unit/Exposition.h"
 #include "tests/unit/FakeMachine.h"
 
@@ -221,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fake::Boot boot(machine);
     prometheus = zorvik::OSInfoPrometheus(promErrors);
-    name = zorvik::detail::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
+    name = zorvik::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
   }
   const exposition::Parsed parsed = exposition::Parse(prometheus);
   if (!parsed.error.empty()) Fail("text that Prometheus parses", parsed.error);

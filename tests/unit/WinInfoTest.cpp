@@ -278,8 +278,8 @@ TEST(WinInfo, RtlGetVersionThatFailsLeavesTheSnapshotAndThePage) {
     m.rtlStatus = static_cast<long>(0xC0000001u);
     if (!row.page) m.kernelPage.reset();
     Boot boot(m);
-    EXPECT_EQ(detail::Dotted(TWinInfo::Version()), row.version) << row.what;
-    EXPECT_EQ(detail::Dotted(TWinInfo::ToldVersion()), "6.2.9200") << row.what;
+    EXPECT_EQ(VersionText(TWinInfo::Version()), row.version) << row.what;
+    EXPECT_EQ(VersionText(TWinInfo::ToldVersion()), "6.2.9200") << row.what;
     EXPECT_EQ(TWinInfo::Release(), row.release) << row.what;
     // What the manifest did is no compatibility layer.
     EXPECT_FALSE(TWinInfo::CompatibilityLayer().Present) << row.what;
@@ -666,7 +666,7 @@ TEST_P(Layers, TheMachineAndWhatItTells) {
   Machine m = c.machine;
   Boot boot(m);
   const std::string told = c.told;
-  EXPECT_EQ(detail::Dotted(TWinInfo::Version()), c.version);
+  EXPECT_EQ(VersionText(TWinInfo::Version()), c.version);
   EXPECT_EQ(TWinInfo::Release(), c.release) << WinReleaseNames[TWinInfo::Release()];
   EXPECT_EQ(detail::DisplayName(arX86), c.name);
   const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();

@@ -107,6 +107,8 @@ constexpr int kSmMediaCenter = 87;
 constexpr int kSmServerR2 = 89;
 // CP_ACP.
 constexpr std::uint32_t kCpAcp = 0;
+// 1970-01-01 00:00 UTC as GetSystemTimeAsFileTime counts: in 100 ns since 1601.
+constexpr std::uint64_t kUnixEpochFileTime = 116444736000000000ull;
 // KUSER_SHARED_DATA's NtBuildNumber (from Windows 10 on; before, the offset holds another field).
 constexpr std::uint32_t kSharedNtBuildNumber = 0x260;
 // KUSER_SHARED_DATA's NtProductType: VER_NT_WORKSTATION, _DOMAIN_CONTROLLER or _SERVER.
