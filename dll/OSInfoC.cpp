@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <zorvik/Report.h>
-#include <zorvik/WinInfo.h>
+#include <zorvik/Machine.h>
 
 #include "version.h"
 
@@ -89,17 +88,21 @@ enum Question {
   kSupportText,
 };
 
-// The text that answers question (argument: the number it names, where it takes one). One
-// switch for them all rather than a function each: the DLL stays small.
+// The text that answers question (argument: the number it names, where it takes one), from one
+// record of the machine. One switch for them all rather than a function each: the DLL stays
+// small.
 std::string Answer(Question question, int argument) {
+  if (question == kReleaseName) return zorvik::WinReleaseNames[argument];
+  if (question == kArchitectureName) return zorvik::ArchitectureNames[argument];
+  const zorvik::TMachine m = zorvik::ReadMachine();
   std::vector<std::string> errors;
   switch (question) {
     case kJson:
-      return zorvik::OSInfoJson(errors);
+      return zorvik::OSInfoJson(m, errors);
     case kName:
-      return zorvik::AnsiToUtf8(zorvik::TWinInfo::DisplayName());
+      return zorvik::AnsiToUtf8(m.Name);
     case kErrors: {
-      zorvik::OSInfoJson(errors);
+      zorvik::OSInfoJson(m, errors);
       std::string text;
       for (const std::string& error : errors) {
         text += zorvik::AnsiToUtf8(error);
@@ -107,22 +110,17 @@ std::string Answer(Question question, int argument) {
       }
       return text;
     }
-    case kReleaseName:
-      return zorvik::WinReleaseNames[argument];
     case kFeatureUpdate:
-      return zorvik::AnsiToUtf8(zorvik::TWinInfo::FeatureUpdate());
+      return zorvik::AnsiToUtf8(m.FeatureUpdate);
     case kEdition:
-      return zorvik::AnsiToUtf8(zorvik::TWinInfo::Edition());
-    case kArchitectureName:
-      return zorvik::ArchitectureNames[argument];
+      return zorvik::AnsiToUtf8(m.Edition.Name);
     case kWine: {
-      const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
-      const std::string* const answers[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
-                                            &wine.HostRelease};
+      const std::string* const answers[] = {&m.Wine.Version, &m.Wine.BuildId, &m.Wine.HostSystem,
+                                            &m.Wine.HostRelease};
       return zorvik::AnsiToUtf8(*answers[argument]);
     }
     case kLayerText: {
-      const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
+      const zorvik::TCompatibilityLayer& layer = m.CompatibilityLayer;
       if (!layer.Present) return std::string();
       switch (argument) {
         case ZORVIK_LAYER_VERSION:
@@ -136,17 +134,18 @@ std::string Answer(Question question, int argument) {
       }
     }
     case kPrometheus:
-      return zorvik::OSInfoPrometheus(errors);
+      return zorvik::OSInfoPrometheus(m, errors);
     case kSupportText: {
-      const zorvik::TSupport support = zorvik::TWinInfo::Support();
+      const zorvik::TSupport& support = m.Support;
       if (argument == ZORVIK_SUPPORT_STATE) return zorvik::SupportStateNames[support.State];
       const std::string* const answers[] = {&support.Channel, &support.SecurityUpdatesEnd,
                                             &support.ExtendedSecurityUpdatesEnd, &support.Scope,
                                             &support.TableDate};
       return zorvik::AnsiToUtf8(*answers[argument - 1]);
     }
+    default:
+      return std::string();
   }
-  return std::string();
 }
 
 // A text answer by the buffer rule, or -1 when it cannot be made.
@@ -169,6 +168,17 @@ int Number(Question question, int fallback) noexcept {
   }
 }
 
+// 1 or 0 as the record answers a question, -1 where it failed.
+int Truth(zorvik::TQuestion question) noexcept {
+  try {
+    const zorvik::TMachine m = zorvik::ReadMachine();
+    if (m.Failed(question) != nullptr) return -1;
+    return (question == zorvik::qWow64 ? m.Wow64 : m.Server) ? 1 : 0;
+  } catch (...) {
+    return -1;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -187,8 +197,9 @@ void ZORVIK_WINAPI ZorvikOSInfoVersion(int* major, int* minor, int* build, int* 
   zorvik::TWinVersion version = {0, 0, 0};
   int revision = 0;
   try {
-    version = zorvik::TWinInfo::Version();
-    revision = zorvik::TWinInfo::UpdateBuildRevision();
+    const zorvik::TMachine m = zorvik::ReadMachine();
+    version = m.Version;
+    revision = m.UpdateBuildRevision;
   } catch (...) {
     // Only out of memory: the zeros of what cannot be read.
   }
@@ -199,11 +210,11 @@ void ZORVIK_WINAPI ZorvikOSInfoVersion(int* major, int* minor, int* build, int* 
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoRelease(void) {
-  return Number([] { return zorvik::TWinInfo::Release(); }, zorvik::wrUnknown);
+  return Number([] { return zorvik::ReadMachine().Release; }, zorvik::wrUnknown);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoReleaseName(int release, char* buffer, int size) {
-  if (release < 0 || release > zorvik::wrWinServerSemiAnnual) return -1;
+  if (release < 0 || release >= zorvik::wrReleaseCount) return -1;
   return Text(kReleaseName, release, buffer, size);
 }
 
@@ -216,11 +227,11 @@ int ZORVIK_WINAPI ZorvikOSInfoEdition(char* buffer, int size) {
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoProcessArchitecture(void) {
-  return Number([] { return zorvik::TWinInfo::ProcessArchitecture(); }, zorvik::arUnknown);
+  return Number([] { return zorvik::ReadMachine().ProcessArchitecture; }, zorvik::arUnknown);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoNativeArchitecture(void) {
-  return Number([] { return zorvik::TWinInfo::NativeArchitecture(); }, zorvik::arUnknown);
+  return Number([] { return zorvik::ReadMachine().NativeArchitecture; }, zorvik::arUnknown);
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoArchitectureName(int architecture, char* buffer, int size) {
@@ -233,22 +244,19 @@ int ZORVIK_WINAPI ZorvikOSInfoWine(int what, char* buffer, int size) {
   return Text(kWine, what, buffer, size);
 }
 
-int ZORVIK_WINAPI ZorvikOSInfoWow64(void) {
-  return Number([] { return TOSInfo::IsWOW64() ? 1 : 0; }, -1);
-}
+int ZORVIK_WINAPI ZorvikOSInfoWow64(void) { return Truth(zorvik::qWow64); }
 
-int ZORVIK_WINAPI ZorvikOSInfoServer(void) {
-  return Number([] { return TOSInfo::IsServer() ? 1 : 0; }, -1);
-}
+int ZORVIK_WINAPI ZorvikOSInfoServer(void) { return Truth(zorvik::qServer); }
 
 int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayer(int* major, int* minor, int* build, int* release) {
   try {
-    const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
-    const zorvik::TWinVersion told = layer.Present ? layer.Version : zorvik::TWinInfo::Version();
+    const zorvik::TMachine m = zorvik::ReadMachine();
+    const zorvik::TCompatibilityLayer& layer = m.CompatibilityLayer;
+    const zorvik::TWinVersion told = layer.Present ? layer.Version : m.Version;
     if (major != nullptr) *major = told.Major;
     if (minor != nullptr) *minor = told.Minor;
     if (build != nullptr) *build = told.Build;
-    if (release != nullptr) *release = layer.Present ? layer.Release : zorvik::TWinInfo::Release();
+    if (release != nullptr) *release = layer.Present ? layer.Release : m.Release;
     return layer.Present ? 1 : 0;
   } catch (...) {
     return -1;
@@ -266,7 +274,7 @@ int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size) {
 
 int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd) {
   try {
-    const zorvik::TSupport support = zorvik::TWinInfo::Support();
+    const zorvik::TSupport support = zorvik::ReadMachine().Support;
     if (securityUpdatesEnd != nullptr)
       *securityUpdatesEnd = DateNumber(support.SecurityUpdatesEndDate);
     if (extendedSecurityUpdatesEnd != nullptr) {

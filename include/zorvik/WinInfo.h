@@ -48,11 +48,12 @@ enum TWinRelease : std::uint8_t {
   wrWinServer2022,
   wrWinServer2025,
   wrWinServerSemiAnnual,  // Windows Server, version 1709 to 20H2, and 23H2
+  wrReleaseCount,         // the number of releases above: a new release goes before it
 };
 
 // The releases' names ("Windows 95" to "Windows Server 2025"; "unknown" for wrUnknown), indexed
 // by TWinRelease.
-extern const char* const WinReleaseNames[wrWinServerSemiAnnual + 1];
+extern const char* const WinReleaseNames[wrReleaseCount];
 
 // Processor architectures.
 enum TArchitecture : std::uint8_t { arUnknown, arX86, arX64, arARM64, arARM };
@@ -97,6 +98,23 @@ enum TSupportState : std::uint8_t {
 // "unknown", "supported" and "ended", indexed by TSupportState.
 extern const char* const SupportStateNames[ssEnded + 1];
 
+// Why the support is unknown.
+enum TSupportReason : std::uint8_t {
+  srNone,                   // it is known: supported, or ended
+  srReleaseNotInTable,      // the table has no row of the release
+  srBuildNewerThanTable,    // the release's rows go by build, and the build is past them all
+  srBuildNotInTable,        // the release's rows go by build, and none is of this one
+  srServicePackNotInTable,  // the rows go by service pack, and this one is newer than theirs
+  srChannelNotInTable,      // the build has no row of the machine's channel, nor one for all
+  srNoChannel,    // the edition names no servicing channel, and the channels' dates differ
+  srClockUnread,  // the date is known, but not today's
+};
+
+// "", "release-not-in-table", "build-newer-than-table", "build-not-in-table",
+// "service-pack-not-in-table", "channel-not-in-table", "edition-names-no-channel" and
+// "clock-unread", indexed by TSupportReason.
+extern const char* const SupportReasonNames[srClockUnread + 1];
+
 // A day of the calendar; {0, 0, 0} for none.
 struct TDate {
   int Year;
@@ -121,6 +139,7 @@ struct TSupport {
   // Service Pack 3"; "" without a date.
   std::string Scope;
   std::string TableDate;  // the month of the table's facts, "2026-08"
+  TSupportReason Reason;  // why State is ssUnknown; srNone when it is not
 };
 
 // Questions about the running Windows, as class functions; nothing is cached.

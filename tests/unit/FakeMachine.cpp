@@ -176,6 +176,7 @@ long Machine::RegQueryValueExA(winapi::RegKey key, const char* valueName, std::u
                                std::uint8_t* data, std::uint32_t* dataSize) {
   const auto handle = handles_.find(key);
   if (handle == handles_.end()) return kErrorInvalidHandle;
+  valuesAsked.push_back(valueName);
   const auto& values = hklm[handle->second].values;
   const auto value = values.find(Upper(valueName));
   if (value == values.end()) return kErrorFileNotFound;

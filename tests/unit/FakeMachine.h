@@ -67,6 +67,7 @@ struct Machine : winapi::Api {
   int openKeys = 0;
   std::vector<std::uint32_t> accessAsked;
   std::vector<std::string> keysOpened;
+  std::vector<std::string> valuesAsked;  // by name, as asked
   int metricQueries = 0;
   std::vector<std::uint32_t> versionRecordsAsked;  // by size: 148 basic, 156 extended
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UOSInfo/WinInfoDetail.h"
+#include "facts/Machine.h"
 #include "tests/unit/FakeMachine.h"
 #include "tests/unit/Systems.h"
 
@@ -243,7 +243,7 @@ TEST_P(Releases, Answers) {
   EXPECT_EQ(TWinInfo::Release(), c.release) << WinReleaseNames[TWinInfo::Release()];
   EXPECT_EQ(TWinInfo::FeatureUpdate(), c.featureUpdate);
   EXPECT_EQ(TWinInfo::Edition(), c.edition);
-  EXPECT_EQ(detail::DisplayName(c.builtFor), c.name);
+  EXPECT_EQ(detail::ReadMachine(c.builtFor).Name, c.name);
   EXPECT_EQ(m.openKeys, 0);
 }
 
@@ -334,7 +334,9 @@ TEST(WinInfo, FeatureUpdateFromTheRegistryWhereTheBuildIsNotKnown) {
   Machine known = DisplayVersion(Win10(19045, 0, 0x30), "wrong");
   Boot boot(known);
   EXPECT_EQ(TWinInfo::FeatureUpdate(), "22H2");
-  EXPECT_TRUE(known.keysOpened.empty());
+  for (const char* name : {"DisplayVersion", "ReleaseId"}) {
+    EXPECT_EQ(std::count(known.valuesAsked.begin(), known.valuesAsked.end(), name), 0) << name;
+  }
 }
 
 TEST(WinInfo, UpdateBuildRevisionIsARegistryDword) {
@@ -377,7 +379,7 @@ TEST(WinInfo, NothingRaisesWhereTOSInfoWould) {
   EXPECT_THROW(TOSInfo::Edition(), rtl::ERegistryException);
   EXPECT_EQ(TWinInfo::Release(), wrWinNT4Workstation);
   EXPECT_EQ(TWinInfo::Edition(), "");
-  EXPECT_EQ(detail::DisplayName(arX86),
+  EXPECT_EQ(detail::ReadMachine(arX86).Name,
             "Windows NT 4.0 Workstation, Service Pack 3 (build 1381), x86 program on x86 Windows");
 }
 
@@ -423,9 +425,9 @@ TEST_P(Architectures, ProcessAndMachine) {
   const ArchitectureCase& c = GetParam();
   Machine m = c.machine;
   Boot boot(m);
-  EXPECT_EQ(ArchitectureNames[detail::ProcessArchitecture(c.builtFor)],
+  EXPECT_EQ(ArchitectureNames[detail::ReadMachine(c.builtFor).ProcessArchitecture],
             std::string(ArchitectureNames[c.process]));
-  EXPECT_EQ(ArchitectureNames[detail::NativeArchitecture(c.builtFor)],
+  EXPECT_EQ(ArchitectureNames[detail::ReadMachine(c.builtFor).NativeArchitecture],
             std::string(ArchitectureNames[c.native]));
 }
 
@@ -437,9 +439,9 @@ INSTANTIATE_TEST_SUITE_P(Hosts, Architectures, ::testing::ValuesIn(kArchitecture
 TEST(WinInfo, IsWow64Process2ThatFailsLeavesTheOlderCalls) {
   Machine m = Calls(Wow64::Yes, fake::Wow64Machines{kI386, kArm64}, 9);
   Boot boot(m);
-  EXPECT_EQ(detail::NativeArchitecture(arX86), arARM64);
+  EXPECT_EQ(detail::ReadMachine(arX86).NativeArchitecture, arARM64);
   m.wow64Machines.reset();  // the function is then not found at all
-  EXPECT_EQ(detail::NativeArchitecture(arX86), arX64);
+  EXPECT_EQ(detail::ReadMachine(arX86).NativeArchitecture, arX64);
 }
 
 TEST(WinInfo, TheProgramsOwnArchitecture) {
@@ -668,7 +670,7 @@ TEST_P(Layers, TheMachineAndWhatItTells) {
   const std::string told = c.told;
   EXPECT_EQ(VersionText(TWinInfo::Version()), c.version);
   EXPECT_EQ(TWinInfo::Release(), c.release) << WinReleaseNames[TWinInfo::Release()];
-  EXPECT_EQ(detail::DisplayName(arX86), c.name);
+  EXPECT_EQ(detail::ReadMachine(arX86).Name, c.name);
   const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
   EXPECT_EQ(layer.Present, !told.empty());
   std::vector<std::string> errors;

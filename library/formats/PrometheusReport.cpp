@@ -1,15 +1,14 @@
 // The answers as Prometheus's text exposition format (version 0.0.4), which
 // the textfile collectors of windows_exporter and node_exporter read and a
 // Pushgateway takes.
+#include <zorvik/Machine.h>
 #include <zorvik/Report.h>
-#include <zorvik/WinInfo.h>
 #include <zorvik/osinfo_version.h>
 #include <zorvik/winapi/WinApi.h>
 
-#include <exception>
 #include <vector>
 
-#include "UOSInfo/WinInfoDetail.h"
+#include "lifecycle/Support.h"
 
 namespace zorvik {
 namespace {
@@ -69,20 +68,18 @@ class Exposition {
   int labels_ = 0;
 };
 
-// The answer to a question that may raise; a failing one is "", its message noted in errors and
-// as a sample of zorvik_osinfo_error_info in failures.
-std::string Ask(const char* label, std::string (*question)(), std::vector<std::string>& errors,
-                Exposition& failures) {
-  try {
-    return question();
-  } catch (const std::exception& error) {
-    errors.push_back(error.what());
-    failures.Sample("zorvik_osinfo_error_info");
-    failures.Label("question", label);
-    failures.Label("message", error.what());
-    failures.Value("1");
-    return std::string();
-  }
+// A label's answer: "" where its question failed, the message noted in errors and as a sample
+// of zorvik_osinfo_error_info in failures.
+std::string Answered(const TMachine& m, TQuestion question, const char* label, std::string answer,
+                     std::vector<std::string>& errors, Exposition& failures) {
+  const std::string* failure = m.Failed(question);
+  if (failure == nullptr) return answer;
+  errors.push_back(*failure);
+  failures.Sample("zorvik_osinfo_error_info");
+  failures.Label("question", label);
+  failures.Label("message", *failure);
+  failures.Value("1");
+  return std::string();
 }
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
@@ -109,36 +106,33 @@ std::string OSInfoVersionText() {
 }
 
 std::string OSInfoPrometheus(std::vector<std::string>& errors) {
+  return OSInfoPrometheus(ReadMachine(), errors);
+}
+
+std::string OSInfoPrometheus(const TMachine& m, std::vector<std::string>& errors) {
   const std::size_t asked = errors.size();
   Exposition failures;
-  const TWinVersion v = TWinInfo::Version();
+  const TWinVersion& v = m.Version;
   const std::string build = rtl::IntToStr(v.Build);
-  const std::string ubr = rtl::IntToStr(TWinInfo::UpdateBuildRevision());
+  const std::string ubr = rtl::IntToStr(m.UpdateBuildRevision);
   Exposition out;
   out.Gauge("zorvik_windows_info",
             "Which Windows this machine runs, as osinfo names it; always 1. A label whose "
             "question failed is empty.");
   out.Sample("zorvik_windows_info");
-  out.Label("release", WinReleaseNames[TWinInfo::Release()]);
-  out.Label("feature_update", TWinInfo::FeatureUpdate());
-  out.Label("edition", TWinInfo::Edition());
+  out.Label("release", WinReleaseNames[m.Release]);
+  out.Label("feature_update", m.FeatureUpdate);
+  out.Label("edition", m.Edition.Name);
   out.Label("version", VersionText(v));
   out.Label("build", build);
   out.Label("ubr", ubr);
-  out.Label(
-      "product_type",
-      Ask(
-          "product_type", [] { return std::string(ProductTypeNames[TOSInfo::ProductType()]); },
-          errors, failures));
-  out.Label("server",
-            Ask(
-                "server", [] { return std::string(Bool(TOSInfo::IsServer())); }, errors, failures));
-  out.Label("wow64",
-            Ask(
-                "wow64", [] { return std::string(Bool(TOSInfo::IsWOW64())); }, errors, failures));
-  out.Label("process_architecture", ArchitectureNames[TWinInfo::ProcessArchitecture()]);
-  out.Label("native_architecture", ArchitectureNames[TWinInfo::NativeArchitecture()]);
-  out.Label("name", TWinInfo::DisplayName());
+  out.Label("product_type", Answered(m, qProductType, "product_type",
+                                     ProductTypeNames[m.ProductType], errors, failures));
+  out.Label("server", Answered(m, qServer, "server", Bool(m.Server), errors, failures));
+  out.Label("wow64", Answered(m, qWow64, "wow64", Bool(m.Wow64), errors, failures));
+  out.Label("process_architecture", ArchitectureNames[m.ProcessArchitecture]);
+  out.Label("native_architecture", ArchitectureNames[m.NativeArchitecture]);
+  out.Label("name", m.Name);
   out.Value("1");
   out.Gauge("zorvik_windows_build", "The Windows build number, 19045 of 10.0.19045.");
   out.Sample("zorvik_windows_build");
@@ -148,7 +142,7 @@ std::string OSInfoPrometheus(std::vector<std::string>& errors) {
             "keeps none.");
   out.Sample("zorvik_windows_ubr");
   out.Value(ubr);
-  const TWineInfo wine = TWinInfo::Wine();
+  const TWineInfo& wine = m.Wine;
   out.Gauge("zorvik_wine_info",
             "Wine and its host, when this is Wine rather than Windows; always 1, and no series "
             "off Wine.");
@@ -161,7 +155,7 @@ std::string OSInfoPrometheus(std::vector<std::string>& errors) {
     out.Value("1");
   }
   // The dates at 00:00 UTC of their day; no series where the table gives none.
-  const TSupport support = TWinInfo::Support();
+  const TSupport& support = m.Support;
   const struct {
     const char* name;
     const char* help;

@@ -1,41 +1,38 @@
 // Until when the machine gets security updates: Microsoft's lifecycle dates as a table of
 // eight-byte rows, keyed by release and by build (Windows 10, 11 and the semi-annual servers)
 // or service pack (the rest), looked up for the machine's own release and servicing channel.
-#include <zorvik/UOSInfo.h>
-#include <zorvik/WinInfo.h>
-#include <zorvik/winapi/WinApi.h>
+#include "lifecycle/Support.h"
 
-#include "UOSInfo/WinInfoDetail.h"
+#include <zorvik/winapi/WinApi.h>
 
 namespace zorvik {
 
 const char* const SupportStateNames[ssEnded + 1] = {"unknown", "supported", "ended"};
+
+const char* const SupportReasonNames[srClockUnread + 1] = {
+    "",
+    "release-not-in-table",
+    "build-newer-than-table",
+    "build-not-in-table",
+    "service-pack-not-in-table",
+    "channel-not-in-table",
+    "edition-names-no-channel",
+    "clock-unread",
+};
+
+const char* const ServicingChannelNames[scChannelCount] = {
+    "",         "home-pro",    "enterprise-education", "ltsc",          "iot-ltsc",
+    "iot-core", "server-ltsc", "server-semi-annual",   "server-annual", "fixed",
+};
 
 namespace {
 
 // The month of the facts the table holds.
 constexpr const char* kTableDate = "2026-08";
 
-// Servicing channels. In rows, chAll stands for every edition that has no row of its own for
-// that build; for the machine, chNone is an edition that tells none.
-enum Channel : std::uint8_t {
-  chNone,
-  chHomePro,
-  chEnterpriseEducation,
-  chLtsc,
-  chIotLtsc,
-  chIotCore,
-  chServerLtsc,
-  chServerSemiAnnual,
-  chServerAnnual,
-  chFixed,
-  chAll = chFixed,  // the fixed lifecycle's rows hold for every edition too
-};
-
-const char* const kChannelNames[] = {
-    "",         "home-pro",    "enterprise-education", "ltsc",          "iot-ltsc",
-    "iot-core", "server-ltsc", "server-semi-annual",   "server-annual", "fixed",
-};
+// In rows, the fixed lifecycle's channel stands for every edition that has no row of its own
+// for that build, as it holds for every edition of the releases before Windows 10.
+constexpr TServicingChannel chAll = scFixed;
 
 // What a row's channel covers, in a date's scope.
 const char* const kChannelScopes[] = {
@@ -50,6 +47,54 @@ const char* const kChannelScopes[] = {
     "Annual Channel",
     "every edition",
 };
+static_assert(sizeof kChannelScopes / sizeof kChannelScopes[0] == scChannelCount,
+              "a scope for each channel");
+
+// How a release's rows are keyed.
+enum KeyKind : std::uint8_t {
+  kNoRows,         // the table has none
+  kOneRow,         // one row a channel, whatever the build or service pack
+  kByBuild,        // by build: Windows 10 and 11's feature updates, the semi-annual servers
+  kByServicePack,  // by service pack, the fixed lifecycle
+};
+
+// Each release's key kind, in TWinRelease's order: a release added to it must say its own.
+constexpr KeyKind kKeyKinds[] = {
+    kNoRows,         // wrUnknown
+    kNoRows,         // wrWindows
+    kNoRows,         // wrWindowsServer
+    kOneRow,         // wrWin95
+    kOneRow,         // wrWin95OSR2
+    kOneRow,         // wrWin98
+    kOneRow,         // wrWin98SE
+    kOneRow,         // wrWinMe
+    kByServicePack,  // wrWinNT4Workstation
+    kByServicePack,  // wrWinNT4Server
+    kByServicePack,  // wrWin2000Professional
+    kByServicePack,  // wrWin2000Server
+    kByServicePack,  // wrWinXP
+    kByServicePack,  // wrWinXPx64
+    kByServicePack,  // wrWinServer2003
+    kByServicePack,  // wrWinServer2003R2, serviced as Server 2003
+    kByServicePack,  // wrWinHomeServer
+    kByServicePack,  // wrWinVista
+    kByServicePack,  // wrWinServer2008
+    kByServicePack,  // wrWin7
+    kByServicePack,  // wrWinServer2008R2
+    kByServicePack,  // wrWin8
+    kByServicePack,  // wrWinServer2012
+    kByServicePack,  // wrWin81
+    kByServicePack,  // wrWinServer2012R2
+    kByBuild,        // wrWin10
+    kByBuild,        // wrWin11
+    kOneRow,         // wrWinServer2016
+    kOneRow,         // wrWinServer2019
+    kOneRow,         // wrWinServer2022
+    kOneRow,         // wrWinServer2025
+    kByBuild,        // wrWinServerSemiAnnual
+};
+static_assert(sizeof kKeyKinds / sizeof kKeyKinds[0] == wrReleaseCount,
+              "a key kind for each release");
 
 // A date in 16 bits: the year after 1990, the month and the day.
 constexpr std::uint16_t D(int year, int month, int day) {
@@ -68,62 +113,62 @@ struct Row {
 
 constexpr Row kRows[] = {
     // Windows 11.
-    {wrWin11, chEnterpriseEducation, 28000, D(2029, 3, 13), 0},
-    {wrWin11, chHomePro, 28000, D(2028, 3, 14), 0},
-    {wrWin11, chEnterpriseEducation, 26200, D(2028, 10, 10), 0},
-    {wrWin11, chHomePro, 26200, D(2027, 10, 12), 0},
-    {wrWin11, chIotLtsc, 26100, D(2034, 10, 10), 0},
-    {wrWin11, chLtsc, 26100, D(2029, 10, 9), 0},
-    {wrWin11, chEnterpriseEducation, 26100, D(2027, 10, 12), 0},
-    {wrWin11, chHomePro, 26100, D(2026, 10, 13), 0},
-    {wrWin11, chEnterpriseEducation, 22631, D(2026, 11, 10), 0},
-    {wrWin11, chHomePro, 22631, D(2025, 11, 11), 0},
-    {wrWin11, chEnterpriseEducation, 22621, D(2025, 10, 14), 0},
-    {wrWin11, chHomePro, 22621, D(2024, 10, 8), 0},
-    {wrWin11, chEnterpriseEducation, 22000, D(2024, 10, 8), 0},
-    {wrWin11, chHomePro, 22000, D(2023, 10, 10), 0},
+    {wrWin11, scEnterpriseEducation, 28000, D(2029, 3, 13), 0},
+    {wrWin11, scHomePro, 28000, D(2028, 3, 14), 0},
+    {wrWin11, scEnterpriseEducation, 26200, D(2028, 10, 10), 0},
+    {wrWin11, scHomePro, 26200, D(2027, 10, 12), 0},
+    {wrWin11, scIotLtsc, 26100, D(2034, 10, 10), 0},
+    {wrWin11, scLtsc, 26100, D(2029, 10, 9), 0},
+    {wrWin11, scEnterpriseEducation, 26100, D(2027, 10, 12), 0},
+    {wrWin11, scHomePro, 26100, D(2026, 10, 13), 0},
+    {wrWin11, scEnterpriseEducation, 22631, D(2026, 11, 10), 0},
+    {wrWin11, scHomePro, 22631, D(2025, 11, 11), 0},
+    {wrWin11, scEnterpriseEducation, 22621, D(2025, 10, 14), 0},
+    {wrWin11, scHomePro, 22621, D(2024, 10, 8), 0},
+    {wrWin11, scEnterpriseEducation, 22000, D(2024, 10, 8), 0},
+    {wrWin11, scHomePro, 22000, D(2023, 10, 10), 0},
     // Windows 10.
     {wrWin10, chAll, 19045, D(2025, 10, 14), D(2028, 10, 10)},
-    {wrWin10, chIotLtsc, 19044, D(2032, 1, 13), 0},
-    {wrWin10, chLtsc, 19044, D(2027, 1, 12), 0},
-    {wrWin10, chEnterpriseEducation, 19044, D(2024, 6, 11), 0},
-    {wrWin10, chHomePro, 19044, D(2023, 6, 13), 0},
+    {wrWin10, scIotLtsc, 19044, D(2032, 1, 13), 0},
+    {wrWin10, scLtsc, 19044, D(2027, 1, 12), 0},
+    {wrWin10, scEnterpriseEducation, 19044, D(2024, 6, 11), 0},
+    {wrWin10, scHomePro, 19044, D(2023, 6, 13), 0},
     {wrWin10, chAll, 19043, D(2022, 12, 13), 0},
-    {wrWin10, chEnterpriseEducation, 19042, D(2023, 5, 9), 0},
-    {wrWin10, chHomePro, 19042, D(2022, 5, 10), 0},
+    {wrWin10, scEnterpriseEducation, 19042, D(2023, 5, 9), 0},
+    {wrWin10, scHomePro, 19042, D(2022, 5, 10), 0},
     {wrWin10, chAll, 19041, D(2021, 12, 14), 0},
-    {wrWin10, chEnterpriseEducation, 18363, D(2022, 5, 10), 0},
-    {wrWin10, chHomePro, 18363, D(2021, 5, 11), 0},
+    {wrWin10, scEnterpriseEducation, 18363, D(2022, 5, 10), 0},
+    {wrWin10, scHomePro, 18363, D(2021, 5, 11), 0},
     {wrWin10, chAll, 18362, D(2020, 12, 8), 0},
-    {wrWin10, chLtsc, 17763, D(2029, 1, 9), 0},
-    {wrWin10, chEnterpriseEducation, 17763, D(2021, 5, 11), 0},
-    {wrWin10, chHomePro, 17763, D(2020, 11, 10), 0},
-    {wrWin10, chEnterpriseEducation, 17134, D(2021, 5, 11), 0},
-    {wrWin10, chHomePro, 17134, D(2019, 11, 12), 0},
-    {wrWin10, chEnterpriseEducation, 16299, D(2020, 10, 13), 0},
-    {wrWin10, chHomePro, 16299, D(2019, 4, 9), 0},
-    {wrWin10, chEnterpriseEducation, 15063, D(2019, 10, 8), 0},
-    {wrWin10, chHomePro, 15063, D(2018, 10, 9), 0},
-    {wrWin10, chLtsc, 14393, D(2026, 10, 13), 0},
-    {wrWin10, chEnterpriseEducation, 14393, D(2019, 4, 9), 0},
-    {wrWin10, chHomePro, 14393, D(2018, 4, 10), 0},
+    {wrWin10, scLtsc, 17763, D(2029, 1, 9), 0},
+    {wrWin10, scEnterpriseEducation, 17763, D(2021, 5, 11), 0},
+    {wrWin10, scHomePro, 17763, D(2020, 11, 10), 0},
+    {wrWin10, scEnterpriseEducation, 17134, D(2021, 5, 11), 0},
+    {wrWin10, scHomePro, 17134, D(2019, 11, 12), 0},
+    {wrWin10, scEnterpriseEducation, 16299, D(2020, 10, 13), 0},
+    {wrWin10, scHomePro, 16299, D(2019, 4, 9), 0},
+    {wrWin10, scEnterpriseEducation, 15063, D(2019, 10, 8), 0},
+    {wrWin10, scHomePro, 15063, D(2018, 10, 9), 0},
+    {wrWin10, scLtsc, 14393, D(2026, 10, 13), 0},
+    {wrWin10, scEnterpriseEducation, 14393, D(2019, 4, 9), 0},
+    {wrWin10, scHomePro, 14393, D(2018, 4, 10), 0},
     {wrWin10, chAll, 10586, D(2017, 10, 10), 0},
-    {wrWin10, chLtsc, 10240, D(2025, 10, 14), 0},
+    {wrWin10, scLtsc, 10240, D(2025, 10, 14), 0},
     {wrWin10, chAll, 10240, D(2017, 5, 9), 0},
-    {wrWin10, chIotCore, 10240, D(2020, 11, 10), 0},
+    {wrWin10, scIotCore, 10240, D(2020, 11, 10), 0},
     // Windows Server since 2016, and its semi-annual and annual releases by build.
-    {wrWinServer2025, chServerLtsc, 0, D(2034, 11, 14), 0},
-    {wrWinServer2022, chServerLtsc, 0, D(2031, 10, 14), 0},
-    {wrWinServer2019, chServerLtsc, 0, D(2029, 1, 9), 0},
-    {wrWinServer2016, chServerLtsc, 0, D(2027, 1, 12), D(2030, 1, 12)},
-    {wrWinServerSemiAnnual, chServerAnnual, 25398, D(2026, 5, 12), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 19042, D(2022, 8, 9), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 19041, D(2021, 12, 14), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 18363, D(2021, 5, 11), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 18362, D(2020, 12, 8), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 17763, D(2020, 11, 10), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 17134, D(2019, 11, 12), 0},
-    {wrWinServerSemiAnnual, chServerSemiAnnual, 16299, D(2019, 4, 9), 0},
+    {wrWinServer2025, scServerLtsc, 0, D(2034, 11, 14), 0},
+    {wrWinServer2022, scServerLtsc, 0, D(2031, 10, 14), 0},
+    {wrWinServer2019, scServerLtsc, 0, D(2029, 1, 9), 0},
+    {wrWinServer2016, scServerLtsc, 0, D(2027, 1, 12), D(2030, 1, 12)},
+    {wrWinServerSemiAnnual, scServerAnnual, 25398, D(2026, 5, 12), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 19042, D(2022, 8, 9), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 19041, D(2021, 12, 14), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 18363, D(2021, 5, 11), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 18362, D(2020, 12, 8), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 17763, D(2020, 11, 10), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 17134, D(2019, 11, 12), 0},
+    {wrWinServerSemiAnnual, scServerSemiAnnual, 16299, D(2019, 4, 9), 0},
     // The fixed lifecycle, by service pack.
     {wrWinServer2012R2, chAll, 0, D(2023, 10, 10), D(2026, 10, 13)},
     {wrWinServer2012, chAll, 0, D(2023, 10, 10), D(2026, 10, 13)},
@@ -157,77 +202,25 @@ constexpr Row kRows[] = {
     {wrWin95, chAll, kAnyServicePack, D(2001, 12, 31), 0},
 };
 
-struct ProductChannel {
-  std::uint8_t product;  // PRODUCT_ value
-  std::uint8_t channel;
-};
-
-// Windows 10 and 11's editions by GetProductInfo's value: every other tells no channel.
-constexpr ProductChannel kProductChannels[] = {
-    {0x30, chHomePro},              // Pro
-    {0x31, chHomePro},              // Pro N
-    {0x62, chHomePro},              // Home N
-    {0x63, chHomePro},              // Home China
-    {0x64, chHomePro},              // Home Single Language
-    {0x65, chHomePro},              // Home
-    {0x8A, chHomePro},              // Pro Single Language
-    {0x8B, chHomePro},              // Pro China
-    {0xA1, chHomePro},              // Pro for Workstations
-    {0xA2, chHomePro},              // Pro N for Workstations
-    {0xA4, chHomePro},              // Pro Education
-    {0xA5, chHomePro},              // Pro Education N
-    {0xB2, chHomePro},              // S (Pro in S mode)
-    {0xB3, chHomePro},              // S N
-    {0x04, chEnterpriseEducation},  // Enterprise
-    {0x1B, chEnterpriseEducation},  // Enterprise N
-    {0x46, chEnterpriseEducation},  // Enterprise E
-    {0x48, chEnterpriseEducation},  // Enterprise Evaluation
-    {0x54, chEnterpriseEducation},  // Enterprise N Evaluation
-    {0x79, chEnterpriseEducation},  // Education
-    {0x7A, chEnterpriseEducation},  // Education N
-    {0x8C, chEnterpriseEducation},  // Enterprise Subscription
-    {0x8D, chEnterpriseEducation},  // Enterprise N Subscription
-    {0xAB, chEnterpriseEducation},  // Enterprise G
-    {0xAC, chEnterpriseEducation},  // Enterprise G N
-    {0xAF, chEnterpriseEducation},  // Enterprise multi-session
-    {0xBC, chEnterpriseEducation},  // IoT Enterprise
-    {0x7D, chLtsc},                 // Enterprise LTSC
-    {0x7E, chLtsc},                 // Enterprise N LTSC
-    {0x81, chLtsc},                 // Enterprise LTSC Evaluation
-    {0x82, chLtsc},                 // Enterprise N LTSC Evaluation
-    {0xBF, chIotLtsc},              // IoT Enterprise LTSC
-    {0x7B, chIotCore},              // IoT Core
-    {0x83, chIotCore},              // IoT Core Commercial
-};
-
-bool KeyedByBuild(TWinRelease release) {
-  return release == wrWin10 || release == wrWin11 || release == wrWinServerSemiAnnual;
-}
-
-Channel MachineChannel(TWinRelease release, int build) {
+// The machine's channel: Windows 10 and 11's by the edition, the servers' by the release.
+TServicingChannel MachineChannel(TWinRelease release, int build, TServicingChannel edition) {
   switch (release) {
     case wrUnknown:
     case wrWindows:
     case wrWindowsServer:
-      return chNone;
+      return scNone;
     case wrWin10:
-    case wrWin11: {
-      std::uint32_t product = 0;
-      if (!detail::ProductInfo(product)) return chNone;
-      for (const ProductChannel& row : kProductChannels) {
-        if (row.product == product) return static_cast<Channel>(row.channel);
-      }
-      return chNone;
-    }
+    case wrWin11:
+      return edition;
     case wrWinServer2016:
     case wrWinServer2019:
     case wrWinServer2022:
     case wrWinServer2025:
-      return chServerLtsc;
+      return scServerLtsc;
     case wrWinServerSemiAnnual:
-      return build == 25398 ? chServerAnnual : chServerSemiAnnual;
+      return build == 25398 ? scServerAnnual : scServerSemiAnnual;
     default:
-      return chFixed;
+      return scFixed;
   }
 }
 
@@ -268,21 +261,21 @@ long DaysOf(std::uint16_t date) {
 
 // What a date is for, from the machine's release and the row that gives it. Appended a piece
 // at a time: the DLL stays small.
-std::string Scope(TWinRelease release, const Row& row) {
+std::string Scope(TWinRelease release, const Row& row, const std::string& featureUpdate) {
   const char* const channel = kChannelScopes[row.channel];
   std::string scope;
   if (release == wrWin10 || release == wrWin11) {
     scope = channel;
     scope += " of version ";
-    scope += TWinInfo::FeatureUpdate();
+    scope += featureUpdate;
     return scope;
   }
   scope = WinReleaseNames[release];
   if (release == wrWinServerSemiAnnual) {
     scope += ", version ";
-    scope += TWinInfo::FeatureUpdate();
+    scope += featureUpdate;
   }
-  if (row.channel == chServerLtsc || release == wrWinServerSemiAnnual) {
+  if (row.channel == scServerLtsc || release == wrWinServerSemiAnnual) {
     scope += ", ";
     scope += channel;
   } else if (row.key != 0 && row.key != kAnyServicePack) {
@@ -294,29 +287,29 @@ std::string Scope(TWinRelease release, const Row& row) {
 
 }  // namespace
 
-TSupport TWinInfo::Support() {
-  TSupport support{ssUnknown, std::string(), std::string(), std::string(),
-                   {0, 0, 0}, {0, 0, 0},     std::string(), kTableDate};
-  const TWinRelease release = Release();
-  const int build = Version().Build;
-  const Channel channel = MachineChannel(release, build);
-  support.Channel = kChannelNames[channel];
+TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edition,
+                           int servicePack, const std::string& featureUpdate) {
+  TSupport support{ssUnknown, std::string(), std::string(), std::string(), {0, 0, 0},
+                   {0, 0, 0}, std::string(), kTableDate,    srNone};
+  const TServicingChannel channel = MachineChannel(release, build, edition);
+  support.Channel = ServicingChannelNames[channel];
   // Server 2003 R2 is serviced as Server 2003.
   const TWinRelease asRelease = release == wrWinServer2003R2 ? wrWinServer2003 : release;
-  const int key = KeyedByBuild(release)                              ? build
-                  : release >= wrWinServer2016 || release <= wrWinMe ? 0
-                                                                     : detail::MachineServicePack();
+  const KeyKind kind = kKeyKinds[release];
+  const int key = kind == kByBuild ? build : kind == kByServicePack ? servicePack : 0;
   const Row* exact = nullptr;  // the row of the machine's channel
   const Row* all = nullptr;    // the row of every edition without one of its own
   const Row* first = nullptr;  // the first row of the machine's build or service pack
   bool agree = true;           // all those rows give the same dates
   bool known = false;          // the table has the release
   bool older = true;           // the key is below every row's
+  bool newer = true;           // the key is above every row's
   for (const Row& row : kRows) {
     if (row.release != asRelease) continue;
     known = true;
     if (row.key != key && row.key != kAnyServicePack) {
       older = older && key < row.key;
+      newer = newer && key > row.key;
       continue;
     }
     if (first == nullptr) first = &row;
@@ -327,20 +320,34 @@ TSupport TWinInfo::Support() {
   // A build the table lacks may be newer than it: never guessed. A service pack older than
   // every row has ended, on a date the table does not give.
   if (first == nullptr) {
-    if (known && older && !KeyedByBuild(release)) support.State = ssEnded;
+    if (!known) {
+      support.Reason = srReleaseNotInTable;
+    } else if (kind == kByBuild) {
+      support.Reason = newer ? srBuildNewerThanTable : srBuildNotInTable;
+    } else if (older) {
+      support.State = ssEnded;
+    } else {
+      support.Reason = srServicePackNotInTable;
+    }
     return support;
   }
-  const Row* row = exact != nullptr ? exact : channel != chNone ? all : agree ? first : nullptr;
-  if (row == nullptr) return support;
+  const Row* row = exact != nullptr ? exact : channel != scNone ? all : agree ? first : nullptr;
+  if (row == nullptr) {
+    support.Reason = channel == scNone ? srNoChannel : srChannelNotInTable;
+    return support;
+  }
   support.SecurityUpdatesEnd = DateText(row->end);
   support.SecurityUpdatesEndDate = DateOf(row->end);
   if (row->esu != 0) {
     support.ExtendedSecurityUpdatesEnd = DateText(row->esu);
     support.ExtendedSecurityUpdatesEndDate = DateOf(row->esu);
   }
-  support.Scope = Scope(release, *row);
+  support.Scope = Scope(release, *row, featureUpdate);
   std::uint64_t now = 0;
-  if (!winapi::Current().GetSystemTimeAsFileTime(&now)) return support;
+  if (!winapi::Current().GetSystemTimeAsFileTime(&now)) {
+    support.Reason = srClockUnread;
+    return support;
+  }
   constexpr std::uint64_t kDay = 864000000000ull;  // in 100 ns
   const std::uint64_t epoch = winapi::kUnixEpochFileTime;
   const long today = now < epoch ? -1 : static_cast<long>((now - epoch) / kDay);

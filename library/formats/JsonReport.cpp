@@ -1,11 +1,9 @@
+// The machine's record as one JSON object.
+#include <zorvik/Machine.h>
 #include <zorvik/Report.h>
-#include <zorvik/WinInfo.h>
 #include <zorvik/winapi/WinApi.h>
 
-#include <exception>
 #include <vector>
-
-#include "UOSInfo/WinInfoDetail.h"
 
 namespace zorvik {
 namespace {
@@ -97,7 +95,27 @@ std::string AnsiToUtf8(const std::string& ansi) {
 
 namespace {
 
-// The keys, in order; Value gives each one's JSON.
+// The keys, in their order.
+enum Key {
+  kName,
+  kRelease,
+  kVersion,
+  kBuild,
+  kUbr,
+  kFeatureUpdate,
+  kEdition,
+  kProductType,
+  kServer,
+  kWow64,
+  kProcessArchitecture,
+  kNativeArchitecture,
+  kWine,
+  kCompatibilityLayer,
+  kSupport,
+  kReport,
+  kKeyCount,
+};
+
 const char* const kKeys[] = {
     "name",
     "release",
@@ -116,45 +134,62 @@ const char* const kKeys[] = {
     "support",
     "report",
 };
+static_assert(sizeof kKeys / sizeof kKeys[0] == kKeyCount, "a name for each key");
 
-// The value of kKeys[key] as JSON. One switch for them all rather than a function each: the
-// DLL stays small.
-std::string Value(int key) {
+// The question whose failure leaves a key out, or -1 for a key that is always there.
+int QuestionOf(Key key) {
   switch (key) {
-    case 0:
-      return Quoted(TWinInfo::DisplayName());
-    case 1:
-      return Quoted(WinReleaseNames[TWinInfo::Release()]);
-    case 2:
-      return Quoted(VersionText(TWinInfo::Version()));
-    case 3:
-      return rtl::IntToStr(TWinInfo::Version().Build);
-    case 4:
-      return rtl::IntToStr(TWinInfo::UpdateBuildRevision());
-    case 5:
-      return Quoted(TWinInfo::FeatureUpdate());
-    case 6:
-      return Quoted(TWinInfo::Edition());
-    case 7:
-      return Quoted(ProductTypeNames[TOSInfo::ProductType()]);
-    case 8:
-      return Bool(TOSInfo::IsServer());
-    case 9:
-      return Bool(TOSInfo::IsWOW64());
-    case 10:
-      return Quoted(ArchitectureNames[TWinInfo::ProcessArchitecture()]);
-    case 11:
-      return Quoted(ArchitectureNames[TWinInfo::NativeArchitecture()]);
-    case 12: {
-      const TWineInfo wine = TWinInfo::Wine();
+    case kProductType:
+      return qProductType;
+    case kServer:
+      return qServer;
+    case kWow64:
+      return qWow64;
+    case kReport:
+      return qReport;
+    default:
+      return -1;
+  }
+}
+
+// The value of a key as JSON. One switch for them all rather than a function each: the DLL
+// stays small.
+std::string Value(const TMachine& m, Key key) {
+  switch (key) {
+    case kName:
+      return Quoted(m.Name);
+    case kRelease:
+      return Quoted(WinReleaseNames[m.Release]);
+    case kVersion:
+      return Quoted(VersionText(m.Version));
+    case kBuild:
+      return rtl::IntToStr(m.Version.Build);
+    case kUbr:
+      return rtl::IntToStr(m.UpdateBuildRevision);
+    case kFeatureUpdate:
+      return Quoted(m.FeatureUpdate);
+    case kEdition:
+      return Quoted(m.Edition.Name);
+    case kProductType:
+      return Quoted(ProductTypeNames[m.ProductType]);
+    case kServer:
+      return Bool(m.Server);
+    case kWow64:
+      return Bool(m.Wow64);
+    case kProcessArchitecture:
+      return Quoted(ArchitectureNames[m.ProcessArchitecture]);
+    case kNativeArchitecture:
+      return Quoted(ArchitectureNames[m.NativeArchitecture]);
+    case kWine: {
+      const TWineInfo& wine = m.Wine;
       if (wine.Version.empty()) return "null";
       static const char* const keys[] = {"version", "buildId", "hostSystem", "hostRelease"};
       const std::string* const values[] = {&wine.Version, &wine.BuildId, &wine.HostSystem,
                                            &wine.HostRelease};
       return Nested(keys, values, 4);
     }
-    case 13: {
-      const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
+    case kCompatibilityLayer: {
+      const TCompatibilityLayer& layer = m.CompatibilityLayer;
       if (!layer.Present) return "null";
       static const char* const keys[] = {"version", "release", "servicePack", "layers"};
       const std::string version = VersionText(layer.Version);
@@ -162,25 +197,25 @@ std::string Value(int key) {
       const std::string* const values[] = {&version, &release, &layer.ServicePack, &layer.Layers};
       return Nested(keys, values, 4);
     }
-    case 14: {
-      const TSupport support = TWinInfo::Support();
+    case kSupport: {
+      const TSupport& support = m.Support;
       static const char* const keys[] = {
-          "state", "channel",  "securityUpdatesEnd", "extendedSecurityUpdatesEnd",
-          "scope", "tableDate"};
+          "state",     "channel", "securityUpdatesEnd", "extendedSecurityUpdatesEnd", "scope",
+          "tableDate", "reason"};
       const std::string state = SupportStateNames[support.State];
+      const std::string reason = SupportReasonNames[support.Reason];
       const std::string* const values[] = {&state,
                                            &support.Channel,
                                            &support.SecurityUpdatesEnd,
                                            &support.ExtendedSecurityUpdatesEnd,
                                            &support.Scope,
-                                           &support.TableDate};
-      return Nested(keys, values, 6);
+                                           &support.TableDate,
+                                           &reason};
+      return Nested(keys, values, 7);
     }
     default: {
-      rtl::TStringList lines;
-      WriteOSReport(lines);
       std::string array = "[";
-      for (const std::string& line : lines.Lines()) {
+      for (const std::string& line : m.Report) {
         array += array.size() == 1 ? "\n    " : ",\n    ";
         array += Quoted(line);
       }
@@ -190,41 +225,30 @@ std::string Value(int key) {
   }
 }
 
-class JsonObject {
- public:
-  explicit JsonObject(std::vector<std::string>& errors) : errors_(errors) {}
-
-  // Adds "key": Value(index), a JSON value already; a question that raises adds nothing.
-  void Add(const char* key, int index) {
-    std::string value;
-    try {
-      value = Value(index);
-    } catch (const std::exception& error) {
-      errors_.push_back(error.what());
-      return;
-    }
-    text_ += text_.empty() ? "{\n" : ",\n";
-    text_ += "  \"";
-    text_ += key;
-    text_ += "\": ";
-    text_ += value;
-  }
-
-  std::string Close() const { return (text_.empty() ? "{" : text_ + "\n") + "}\n"; }
-
- private:
-  std::vector<std::string>& errors_;
-  std::string text_;
-};
-
 }  // namespace
 
-std::string OSInfoJson(std::vector<std::string>& errors) {
-  JsonObject json(errors);
-  for (int key = 0; key < static_cast<int>(sizeof kKeys / sizeof kKeys[0]); ++key) {
-    json.Add(kKeys[key], key);
+std::string OSInfoJson(const TMachine& m, std::vector<std::string>& errors) {
+  std::string text;
+  for (int i = 0; i < kKeyCount; ++i) {
+    const Key key = static_cast<Key>(i);
+    const int question = QuestionOf(key);
+    if (question >= 0) {
+      if (const std::string* failure = m.Failed(static_cast<TQuestion>(question))) {
+        errors.push_back(*failure);
+        continue;
+      }
+    }
+    text += text.empty() ? "{\n" : ",\n";
+    text += "  \"";
+    text += kKeys[key];
+    text += "\": ";
+    text += Value(m, key);
   }
-  return json.Close();
+  return (text.empty() ? "{" : text + "\n") + "}\n";
+}
+
+std::string OSInfoJson(std::vector<std::string>& errors) {
+  return OSInfoJson(ReadMachine(), errors);
 }
 
 }  // namespace zorvik

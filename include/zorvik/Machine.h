@@ -1,0 +1,94 @@
+// One record of the machine: everything that an answer states (the JSON, the Prometheus text,
+// osinfo's lines, the DLL's answers), made by one function from what Windows says. Nothing is
+// kept between calls: each ReadMachine asks the machine afresh, and asks each question once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <zorvik/UOSInfo.h>
+#include <zorvik/WinInfo.h>
+
+namespace zorvik {
+
+// The servicing channels that the lifecycle table tells apart.
+enum TServicingChannel : std::uint8_t {
+  scNone,  // an edition that tells none, or a release the table does not know
+  scHomePro,
+  scEnterpriseEducation,
+  scLtsc,
+  scIotLtsc,
+  scIotCore,
+  scServerLtsc,
+  scServerSemiAnnual,
+  scServerAnnual,
+  scFixed,         // every release before Windows 10 and Server 2016
+  scChannelCount,  // the number of channels above: a new one goes before it
+};
+
+// "", "home-pro", "enterprise-education", "ltsc", "iot-ltsc", "iot-core", "server-ltsc",
+// "server-semi-annual", "server-annual" and "fixed", indexed by TServicingChannel.
+extern const char* const ServicingChannelNames[scChannelCount];
+
+// The edition, as GetProductInfo tells it from Vista on.
+struct TEdition {
+  std::uint32_t Code;         // GetProductInfo's PRODUCT_ value; 0 where it cannot be asked
+  std::string Name;           // TWinInfo::Edition()
+  TServicingChannel Channel;  // Windows 10 and 11's channel of this edition; scNone for others
+  bool ServerCore;            // a Server Core installation
+  bool SemiAnnual;            // a Server Core of the semi-annual channel (build 17763's two)
+};
+
+// The questions whose answers may fail: a registry value of another type, a WOW64 query that
+// fails.
+enum TQuestion : std::uint8_t {
+  qProductType,    // TOSInfo::ProductType
+  qServer,         // TOSInfo::IsServer
+  qWow64,          // TOSInfo::IsWOW64
+  qOSEdition,      // TOSInfo::Edition
+  qOSServicePack,  // TOSInfo::ServicePack
+  qReport,         // the 31-line report
+  qQuestionCount,  // the number of questions above: a new one goes before it
+};
+
+// The machine, as one answer states it. TOSInfo's answers are what the process is told (its
+// manifest decides them); the rest are the machine's own, as TWinInfo's questions give them.
+struct TMachine {
+  TWinVersion Version;                          // TWinInfo::Version
+  TWinVersion ToldVersion;                      // TWinInfo::ToldVersion
+  TWinRelease Release;                          // TWinInfo::Release
+  std::string FeatureUpdate;                    // TWinInfo::FeatureUpdate
+  int UpdateBuildRevision;                      // TWinInfo::UpdateBuildRevision
+  TEdition Edition;                             // the edition, with TWinInfo::Edition as its name
+  TArchitecture ProcessArchitecture;            // TWinInfo::ProcessArchitecture
+  TArchitecture NativeArchitecture;             // TWinInfo::NativeArchitecture
+  TWineInfo Wine;                               // TWinInfo::Wine
+  TCompatibilityLayer CompatibilityLayer;       // TWinInfo::CompatibilityLayer
+  TSupport Support;                             // TWinInfo::Support
+  std::string Name;                             // TWinInfo::DisplayName
+  TOSProduct Product;                           // TOSInfo::Product
+  int BuildNumber;                              // TOSInfo::BuildNumber
+  TOSProductType ProductType;                   // TOSInfo::ProductType; ptNA where it failed
+  bool Server;                                  // TOSInfo::IsServer; false where it failed
+  bool Wow64;                                   // TOSInfo::IsWOW64; false where it failed
+  std::string OSEdition;                        // TOSInfo::Edition; "" where it failed
+  std::string OSServicePack;                    // TOSInfo::ServicePack; "" where it failed
+  std::vector<std::string> Report;              // the report; where it failed, the lines before
+  std::uint32_t FailedQuestions;                // bit q set: question q failed
+  std::string FailureMessages[qQuestionCount];  // its exception's message, where it failed
+
+  // The message of question's failure, or nullptr when it was answered.
+  const std::string* Failed(TQuestion question) const;
+};
+
+// The machine now, asked afresh.
+TMachine ReadMachine();
+
+// OSInfoJson of that record: a failed question's key is left out, its message added to errors.
+std::string OSInfoJson(const TMachine& machine, std::vector<std::string>& errors);
+
+// OSInfoPrometheus of that record: a failed question's label is "", its message added to errors.
+std::string OSInfoPrometheus(const TMachine& machine, std::vector<std::string>& errors);
+
+}  // namespace zorvik
