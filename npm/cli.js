@@ -42,7 +42,7 @@ function layerLine(layer) {
   return line + '.';
 }
 
-// The same line as osinfo's.
+// The same line as osinfo's, its words chosen by the record's reason.
 function supportLine(support, featureUpdate) {
   if (!support) return 'Support: unknown.';
   const end = support.securityUpdatesEnd;
@@ -51,9 +51,9 @@ function supportLine(support, featureUpdate) {
     line += `security updates until ${end} (${support.scope})`;
   } else if (support.state === 'ended') {
     line += end ? `ended on ${end}` : 'ended, on a service pack older than osinfo\'s lifecycle table';
-  } else if (end) {
+  } else if (support.reason === 'clock-unread') {
     line += `unknown, the clock unread; security updates until ${end} (${support.scope})`;
-  } else if (!support.channel && featureUpdate) {
+  } else if (support.reason === 'edition-names-no-channel') {
     line += 'unknown: the edition tells no servicing channel, and the channels\' dates of ' +
             `version ${featureUpdate} differ`;
   } else {

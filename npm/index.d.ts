@@ -59,6 +59,16 @@ declare namespace osinfo {
     scope: string;
     /** The month of the lifecycle table's facts: "2026-08". */
     tableDate: string;
+    /** Why state is "unknown"; "" when it is not. */
+    reason:
+      | 'release-not-in-table'
+      | 'build-newer-than-table'
+      | 'build-not-in-table'
+      | 'service-pack-not-in-table'
+      | 'channel-not-in-table'
+      | 'edition-names-no-channel'
+      | 'clock-unread'
+      | '';
   }
 
   /** What osinfo --json prints. A question that fails leaves its key out (see errors()). */

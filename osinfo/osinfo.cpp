@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <zorvik/Machine.h>
 #include <zorvik/Report.h>
-#include <zorvik/WinInfo.h>
 
 #include "TextFile.h"
 
@@ -22,8 +22,7 @@ void Complain(const std::string& message) {
 }
 
 // "Wine: no." off Wine; under it its version, build and host.
-std::string WineLine() {
-  const zorvik::TWineInfo wine = zorvik::TWinInfo::Wine();
+std::string WineLine(const zorvik::TWineInfo& wine) {
   if (wine.Version.empty()) return "Wine: no.";
   std::string line = "Wine: " + wine.Version;
   if (!wine.BuildId.empty()) line += " (" + wine.BuildId + ")";
@@ -34,13 +33,11 @@ std::string WineLine() {
 
 // "Compatibility layer: none." when the process is told what the machine runs; else what it is
 // told and the layers it was started with.
-std::string LayerLine() {
-  const zorvik::TCompatibilityLayer layer = zorvik::TWinInfo::CompatibilityLayer();
+std::string LayerLine(const zorvik::TCompatibilityLayer& layer) {
   if (!layer.Present) return "Compatibility layer: none.";
-  const zorvik::TWinVersion& v = layer.Version;
   std::string line = std::string("Compatibility layer: told ") +
-                     zorvik::WinReleaseNames[layer.Release] + " " + rtl::IntToStr(v.Major) + "." +
-                     rtl::IntToStr(v.Minor) + "." + rtl::IntToStr(v.Build);
+                     zorvik::WinReleaseNames[layer.Release] + " " +
+                     zorvik::VersionText(layer.Version);
   if (!layer.ServicePack.empty()) line += ", " + layer.ServicePack;
   if (!layer.Layers.empty()) line += " (__COMPAT_LAYER=" + layer.Layers + ")";
   return line + ".";
@@ -48,32 +45,22 @@ std::string LayerLine() {
 
 // "Support: security updates until 2027-10-12 (Enterprise and Education editions of version
 // 24H2).", or when they ended and until when paid ones are sold, or why it is not known.
-std::string SupportLine() {
-  const zorvik::TSupport support = zorvik::TWinInfo::Support();
+std::string SupportLine(const zorvik::TSupport& support, const std::string& featureUpdate) {
   const std::string& end = support.SecurityUpdatesEnd;
   const std::string& paid = support.ExtendedSecurityUpdatesEnd;
   std::string line = "Support: ";
-  switch (support.State) {
-    case zorvik::ssSupported:
-      line += "security updates until " + end + " (" + support.Scope + ")";
-      break;
-    case zorvik::ssEnded:
-      line += end.empty() ? "ended, on a service pack older than osinfo's lifecycle table"
-                          : "ended on " + end;
-      break;
-    default:
-      if (!end.empty()) {
-        line +=
-            "unknown, the clock unread; security updates until " + end + " (" + support.Scope + ")";
-      } else if (const std::string version = zorvik::TWinInfo::FeatureUpdate();
-                 support.Channel.empty() && !version.empty()) {
-        line +=
-            "unknown: the edition tells no servicing channel, and the channels' dates of "
-            "version " +
-            version + " differ";
-      } else {
-        line += "unknown to osinfo's lifecycle table of " + support.TableDate;
-      }
+  if (support.State == zorvik::ssSupported) {
+    line += "security updates until " + end + " (" + support.Scope + ")";
+  } else if (support.State == zorvik::ssEnded) {
+    line += end.empty() ? "ended, on a service pack older than osinfo's lifecycle table"
+                        : "ended on " + end;
+  } else if (support.Reason == zorvik::srClockUnread) {
+    line += "unknown, the clock unread; security updates until " + end + " (" + support.Scope + ")";
+  } else if (support.Reason == zorvik::srNoChannel) {
+    line += "unknown: the edition tells no servicing channel, and the channels' dates of version " +
+            featureUpdate + " differ";
+  } else {
+    line += "unknown to osinfo's lifecycle table of " + support.TableDate;
   }
   if (!paid.empty()) line += "; paid Extended Security Updates until " + paid;
   return line + ".";
@@ -87,33 +74,34 @@ int PrintJson() {
 }
 
 int PrintPlain() {
-  Print(zorvik::TWinInfo::DisplayName() + "\n\n");
+  const zorvik::TMachine m = zorvik::ReadMachine();
+  Print(m.Name + "\n\n");
   int status = 0;
-  try {
-    const std::string edition = TOSInfo::Edition();
-    const std::string servicePack = TOSInfo::ServicePack();
-    Print(std::string("This is ") + ProductNames[TOSInfo::Product()] +
-          (edition.empty() ? "" : " ") + edition + ", build " +
-          rtl::IntToStr(TOSInfo::BuildNumber()) + (servicePack.empty() ? "" : ", ") + servicePack +
-          ".\n");
-    Print(std::string("A server: ") + (TOSInfo::IsServer() ? "yes" : "no") +
-          ". A 32-bit program on 64-bit Windows: " + (TOSInfo::IsWOW64() ? "yes" : "no") + ".\n");
-  } catch (const std::exception& error) {
-    Complain(error.what());
-    status = 1;
+  // The questions of the two lines below, in the order they are asked.
+  const std::string* failure = nullptr;
+  for (const zorvik::TQuestion question :
+       {zorvik::qOSEdition, zorvik::qOSServicePack, zorvik::qServer, zorvik::qWow64}) {
+    if (failure == nullptr) failure = m.Failed(question);
   }
-  Print(WineLine() + "\n");
-  Print(LayerLine() + "\n");
-  Print(SupportLine() + "\n\n");
-  rtl::TStringList report;
-  try {
-    WriteOSReport(report);
-  } catch (const std::exception& error) {
+  if (failure != nullptr) {
+    Complain(*failure);
+    status = 1;
+  } else {
+    Print(std::string("This is ") + ProductNames[m.Product] + (m.OSEdition.empty() ? "" : " ") +
+          m.OSEdition + ", build " + rtl::IntToStr(m.BuildNumber) +
+          (m.OSServicePack.empty() ? "" : ", ") + m.OSServicePack + ".\n");
+    Print(std::string("A server: ") + (m.Server ? "yes" : "no") +
+          ". A 32-bit program on 64-bit Windows: " + (m.Wow64 ? "yes" : "no") + ".\n");
+  }
+  Print(WineLine(m.Wine) + "\n");
+  Print(LayerLine(m.CompatibilityLayer) + "\n");
+  Print(SupportLine(m.Support, m.FeatureUpdate) + "\n\n");
+  if (const std::string* reportFailure = m.Failed(zorvik::qReport)) {
     // The lines written before the failing question are still shown.
-    Complain(error.what());
+    Complain(*reportFailure);
     status = 1;
   }
-  for (const std::string& line : report.Lines()) Print(line + "\n");
+  for (const std::string& line : m.Report) Print(line + "\n");
   return status;
 }
 

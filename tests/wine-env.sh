@@ -10,10 +10,21 @@ WINESERVER=/usr/lib/wine/wineserver
 # The Windows path of a Unix file: drive Z: is the Unix root in every prefix.
 winpath() { echo "Z:$(readlink -f "$1" | tr / '\\')"; }
 
+# Removes a prefix whose DLLs are links to Wine's own: drive_c, which holds the
+# links, before the .update-timestamp that keeps wineboot from updating it.
+# A wineboot that found a prefix without its stamp but with its links (a
+# process of an interrupted run, started while rm ran) would write its stub
+# DLLs through them, over Wine's own files.
+wine_remove_prefix() {
+  rm -rf "$1/drive_c"
+  rm -rf "$1"
+}
+
 # A new prefix, made without prompts, with the settings of REG-FILE and the
 # fonts Wine ships but does not install (Marlett, MS Sans Serif). It is a copy
 # of one made once by wineboot (about 3 s against 20), for this build of Wine,
-# whose own DLLs it links instead of copying them. Leaves no wineserver
+# whose own DLLs it links instead of copying them; the copy is made beside it
+# and then renamed, so no process ever sees it half made. Leaves no wineserver
 # running: settings such as the virtual desktop apply from the next start.
 here_tests=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")
 WINE_TEMPLATE=$(dirname "$here_tests")/build/wineprefix-template
@@ -21,15 +32,17 @@ wine_new_prefix() {
   local wine_build
   wine_build=$("$WINE" --version)
   if [ "$(cat "$WINE_TEMPLATE/.wine-build" 2>/dev/null)" != "$wine_build" ]; then
-    rm -rf "$WINE_TEMPLATE"
+    wine_remove_prefix "$WINE_TEMPLATE"
     WINEPREFIX=$WINE_TEMPLATE "$WINE" wineboot -i </dev/null >/dev/null 2>&1
     WINEPREFIX=$WINE_TEMPLATE "$WINESERVER" -w
     python3 "$here_tests/wine-link-builtins.py" "$WINE_TEMPLATE" >/dev/null
     echo "$wine_build" >"$WINE_TEMPLATE/.wine-build"
   fi
-  rm -rf "$WINEPREFIX"
+  wine_remove_prefix "$WINEPREFIX"
+  wine_remove_prefix "$WINEPREFIX.new"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  cp -a "$WINE_TEMPLATE" "$WINEPREFIX"
+  cp -a "$WINE_TEMPLATE" "$WINEPREFIX.new"
+  mv -T "$WINEPREFIX.new" "$WINEPREFIX"
   "$WINE" regedit /S "$(winpath "$1")" </dev/null >/dev/null 2>&1
   "$WINESERVER" -k 2>/dev/null || true
   "$WINESERVER" -w

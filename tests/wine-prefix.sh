@@ -24,7 +24,7 @@ case "$action" in
   down)
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
-    rm -rf "$WINEPREFIX"
+    wine_remove_prefix "$WINEPREFIX"
     ;;
   *)
     echo "usage: $0 up PREFIX REG-FILE | down PREFIX" >&2

@@ -78,6 +78,8 @@ struct TMachine {
   std::uint32_t FailedQuestions;                // bit q set: question q failed
   std::string FailureMessages[qQuestionCount];  // its exception's message, where it failed
 
+  ~TMachine();
+
   // The message of question's failure, or nullptr when it was answered.
   const std::string* Failed(TQuestion question) const;
 };

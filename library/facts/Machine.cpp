@@ -538,6 +538,9 @@ void Ask(TMachine& m, TQuestion question, void (*ask)(TMachine&)) {
 
 }  // namespace
 
+// Made once, not in each place a record is kept: the DLL stays small.
+TMachine::~TMachine() = default;
+
 const std::string* TMachine::Failed(TQuestion question) const {
   return (FailedQuestions >> question & 1) != 0 ? &FailureMessages[question] : nullptr;
 }

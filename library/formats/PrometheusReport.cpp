@@ -99,11 +99,35 @@ std::string UnixSeconds(std::uint64_t fileTime) {
 
 }  // namespace
 
-std::string OSInfoVersionText() {
-  return rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 16) + "." +
-         rtl::IntToStr(ZORVIK_OSINFO_VERSION >> 8 & 0xFF) + "." +
-         rtl::IntToStr(ZORVIK_OSINFO_VERSION & 0xFF);
+namespace {
+
+struct VersionChars {
+  char text[12];  // "255.255.255"
+};
+
+// "1.2.0" of 0x010200, made by the compiler.
+constexpr VersionChars VersionCharsOf(unsigned version) {
+  VersionChars out{};
+  int length = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    unsigned part = version >> shift & 0xFF;
+    if (shift != 16) out.text[length++] = '.';
+    char digits[3] = {};
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + part % 10);
+      part /= 10;
+    } while (part != 0);
+    while (count > 0) out.text[length++] = digits[--count];
+  }
+  return out;
 }
+
+constexpr VersionChars kVersionText = VersionCharsOf(ZORVIK_OSINFO_VERSION);
+
+}  // namespace
+
+std::string OSInfoVersionText() { return kVersionText.text; }
 
 std::string OSInfoPrometheus(std::vector<std::string>& errors) {
   return OSInfoPrometheus(ReadMachine(), errors);

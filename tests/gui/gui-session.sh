@@ -50,7 +50,7 @@ case "$action" in
     "$WINESERVER" -w 2>/dev/null || true
     if [ -f "$state/xvfb.pid" ]; then kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true; fi
     rm -f "$state/xvfb.pid" "$state/display"
-    rm -rf "$WINEPREFIX"
+    wine_remove_prefix "$WINEPREFIX"
     ;;
   *)
     echo "usage: $0 up|run|restart|display|down STATE-DIR [PROGRAM ARGS...]" >&2

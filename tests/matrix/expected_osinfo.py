@@ -109,8 +109,10 @@ def expected_support(release, service_pack, feature_update, today):
         raise Unknown(f"the lifecycle of {release} {key} {channel!r}")
     end, esu, scope = LIFECYCLE[(release, key, channel)]
     state = "unknown" if not end else "supported" if today <= end else "ended"
+    # The table's one row without a date is of an edition that names no channel.
     return {"state": state, "channel": channel, "securityUpdatesEnd": end,
-            "extendedSecurityUpdatesEnd": esu, "scope": scope, "tableDate": "2026-08"}
+            "extendedSecurityUpdatesEnd": esu, "scope": scope, "tableDate": "2026-08",
+            "reason": "" if end else "edition-names-no-channel"}
 
 
 class Unknown(Exception):

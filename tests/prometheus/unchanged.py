@@ -8,8 +8,9 @@ import json
 import os
 
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers-1.2.0.json")
-# The JSON's keys and the Prometheus text's lines that later versions add, by their start.
-ADDED_KEYS = set()
+# The JSON's keys (an object's as "object.key") and the Prometheus text's lines that later
+# versions add, by their start.
+ADDED_KEYS = {"support.reason"}
 ADDED_LINES = ()
 LAST_RUN = "zorvik_osinfo_last_run_timestamp_seconds "
 
@@ -28,6 +29,16 @@ def comparable(answers, text):
     return json.loads(blob)
 
 
+def flat(answers):
+    """The JSON's keys, an object's members as "object.key"."""
+    keys = {}
+    for key, value in answers.items():
+        if isinstance(value, dict):
+            keys.update({f"{key}.{member}": inner for member, inner in value.items()})
+        keys[key] = "{...}" if isinstance(value, dict) else value
+    return keys
+
+
 def problems(machines, texts):
     """How the machines' answers ({name: JSON}, {name: Prometheus text}) differ from the
     fixture's, as lines to print; with ZORVIK_RECORD_ANSWERS set, none, and the fixture is
@@ -44,7 +55,7 @@ def problems(machines, texts):
     found = [f"{name}: no answers of 1.2.0 to compare" for name in now if name not in before]
     found += [f"{name}: 1.2.0 answered, now no machine" for name in before if name not in now]
     for name in sorted(set(now) & set(before)):
-        old, new = before[name]["json"], now[name]["json"]
+        old, new = flat(before[name]["json"]), flat(now[name]["json"])
         found += [f"{name} {key}: {new.get(key, '<none>')!r}, 1.2.0 {old.get(key, '<none>')!r}"
                   for key in sorted(set(old) | set(new))
                   if old.get(key, "<none>") != new.get(key, "<none>")
