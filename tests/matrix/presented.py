@@ -92,7 +92,7 @@ class Machine:
     def answer_problems(self, answers):
         """What osinfo's JSON says that is not this machine's: the told version in its report,
         the kernel's own version, a layer where there is none, the server."""
-        problems = self.report_problems(answers["report"])
+        problems = self.report_problems(answers.get("report", []))
         if answers["version"] != self.text():
             problems.append(f"osinfo's version is {answers['version']}")
         if answers["compatibilityLayer"] is not None:
