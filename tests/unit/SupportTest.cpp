@@ -63,6 +63,7 @@ struct SupportCase {
   const char* channel;
   const char* end;  // "" for none
   const char* esu;
+  const char* reason = "";  // why the state is unknown
 };
 
 const SupportCase kRows[] = {
@@ -167,19 +168,22 @@ const SupportCase kRows[] = {
      ""},
     // Never a date that may be wrong.
     {"an edition that tells no channel, the channels' dates differing", Ws(26100, kUltimateN),
-     "unknown", "", "", ""},
+     "unknown", "", "", "", "edition-names-no-channel"},
     {"an edition that tells no channel, one date for every edition", Ws(19045, kUltimateN), "ended",
      "", "2025-10-14", "2028-10-10"},
     {"an edition that tells no channel on 1507: LTSB and IoT Core differ", Ws(10240, kUltimateN),
-     "unknown", "", "", ""},
-    {"no GetProductInfo answer", Ws(26200, 0), "unknown", "", "", ""},
-    {"a build newer than the table", Ws(28100, kPro), "unknown", "home-pro", "", ""},
+     "unknown", "", "", "", "edition-names-no-channel"},
+    {"no GetProductInfo answer", Ws(26200, 0), "unknown", "", "", "", "edition-names-no-channel"},
+    {"a build newer than the table", Ws(28100, kPro), "unknown", "home-pro", "", "",
+     "build-newer-than-table"},
     {"a build between the table's", Ws(22100, kEnterprise), "unknown", "enterprise-education", "",
-     ""},
-    {"a channel with no row for its build", Ws(17763, kIotLtsc), "unknown", "iot-ltsc", "", ""},
-    {"a server build the table lacks", Server(30000), "unknown", "", "", ""},
+     "", "build-not-in-table"},
+    {"a channel with no row for its build", Ws(17763, kIotLtsc), "unknown", "iot-ltsc", "", "",
+     "channel-not-in-table"},
+    {"a server build the table lacks", Server(30000), "unknown", "", "", "",
+     "release-not-in-table"},
     {"an NT version the table lacks", X64(Product(Nt(11, 0, 40000, "", 0, 1), kPro)), "unknown", "",
-     "", ""},
+     "", "", "release-not-in-table"},
     {"XP with no service pack: older than the table", Fixed(5, 1, 2600, "", 0), "ended", "fixed",
      "", ""},
     {"2000 SP3: older than the table", Fixed(5, 0, 2195, "Service Pack 3", 3), "ended", "fixed", "",
@@ -187,7 +191,7 @@ const SupportCase kRows[] = {
     {"NT 4.0 SP5: older than the table", Fixed(4, 0, 1381, "Service Pack 5", 5), "ended", "fixed",
      "", ""},
     {"XP with a service pack newer than the table", Fixed(5, 1, 2600, "Service Pack 4", 4),
-     "unknown", "fixed", "", ""},
+     "unknown", "fixed", "", "", "service-pack-not-in-table"},
     {"the machine's, not the layer's: 7 SP1 told XP SP3",
      Told(Win7(), 5, 1, 2600, "Service Pack 3", 3, "WINXPSP3"), "ended", "fixed", "2020-01-14",
      "2023-01-10"},
@@ -210,6 +214,7 @@ TEST_P(Support, StateChannelAndDates) {
   EXPECT_EQ(support.ExtendedSecurityUpdatesEnd, c.esu);
   EXPECT_EQ(support.Scope.empty(), std::string(c.end).empty()) << support.Scope;
   EXPECT_EQ(support.TableDate, "2026-08");
+  EXPECT_EQ(SupportReasonNames[support.Reason], std::string(c.reason));
   // The C face gives the same.
   int end = -1;
   int esu = -1;
@@ -255,6 +260,7 @@ TEST(SupportClock, EitherSideOfTheEnd) {
   Boot boot(m);
   const TSupport support = TWinInfo::Support();
   EXPECT_EQ(support.State, ssUnknown);
+  EXPECT_EQ(support.Reason, srClockUnread);
   EXPECT_EQ(support.SecurityUpdatesEnd, "2027-10-12");
 }
 
