@@ -186,7 +186,7 @@ GIVEN_PORTS = set()
 def free_port():
     """A port of 127.0.0.1 that nothing listens on now and that this run has not given out
     before: the system may well give one port twice (in about one run of the support fleet's
-    28 servers in 35), and two servers given one port make one server answer for both."""
+    27 servers in 43), and two servers given one port make one server answer for both."""
     while True:
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
