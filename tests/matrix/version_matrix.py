@@ -3,13 +3,12 @@
 [DLL-DIR OSINFO-64 DLL-DIR-64]]: under each Windows that Wine can pretend to
 be, made and checked as presented.py says, compares the demo's window, line
 by line, with the report the rules give for what the probe reads in the same
-prefix. The prefix is 64-bit, so a
-32-bit demo (and probe) must also be found running under WOW64. osinfo's
-JSON must be what the rules of expected_osinfo give for the same
-reading; and osinfo built without a manifest must still be told the true
-version of 8.1 and 10. Given the folders of zorvik-osinfo.dll, the C
-programs beside each DLL (tests/dll/dllcheck.c, built three ways) must be
-told by it what osinfo of the same architecture prints, key by key, and
+prefix. The prefix is 64-bit, so a 32-bit demo (and probe) must also be found
+running under WOW64. osinfo's JSON must be what the rules of expected_osinfo
+give for the same reading; and osinfo built without a manifest must still be
+told the true version of 8.1 and 10. Given the folders of zorvik-osinfo.dll,
+the C programs beside each DLL (tests/dll/dllcheck.c, built three ways) must
+be told by it what osinfo of the same architecture prints, key by key, and
 typed answers that agree with that JSON."""
 import functools
 import json
