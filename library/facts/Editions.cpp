@@ -198,7 +198,8 @@ constexpr std::uint8_t kEditionTraits[] = {
 static_assert(sizeof kEditionTraits == sizeof kEditionProducts / sizeof kEditionProducts[0],
               "traits for each value");
 
-// The names of kEditionProducts' values, in the same order, each ended by a NUL.
+// The names of kEditionProducts' values, in the same order, each ended by a NUL; a Server Core
+// edition's without the " (core installation)" that its kind adds.
 constexpr char kEditionNames[] =
     "Ultimate\0"                                                // 0x01
     "Home Basic\0"                                              // 0x02
@@ -211,9 +212,9 @@ constexpr char kEditionNames[] =
     "Small Business Server\0"                                   // 0x09
     "Enterprise\0"                                              // 0x0A
     "Starter\0"                                                 // 0x0B
-    "Datacenter (core installation)\0"                          // 0x0C
-    "Standard (core installation)\0"                            // 0x0D
-    "Enterprise (core installation)\0"                          // 0x0E
+    "Datacenter\0"                                              // 0x0C
+    "Standard\0"                                                // 0x0D
+    "Enterprise\0"                                              // 0x0E
     "Enterprise for Itanium-based Systems\0"                    // 0x0F
     "Business N\0"                                              // 0x10
     "Web Server\0"                                              // 0x11
@@ -228,7 +229,7 @@ constexpr char kEditionNames[] =
     "Home Premium N\0"                                          // 0x1A
     "Enterprise N\0"                                            // 0x1B
     "Ultimate N\0"                                              // 0x1C
-    "Web Server (core installation)\0"                          // 0x1D
+    "Web Server\0"                                              // 0x1D
     "Essential Business Server Management Server\0"             // 0x1E
     "Essential Business Server Security Server\0"               // 0x1F
     "Essential Business Server Messaging Server\0"              // 0x20
@@ -238,31 +239,31 @@ constexpr char kEditionNames[] =
     "Standard without Hyper-V\0"                                // 0x24
     "Datacenter without Hyper-V\0"                              // 0x25
     "Enterprise without Hyper-V\0"                              // 0x26
-    "Datacenter without Hyper-V (core installation)\0"          // 0x27
-    "Standard without Hyper-V (core installation)\0"            // 0x28
-    "Enterprise without Hyper-V (core installation)\0"          // 0x29
+    "Datacenter without Hyper-V\0"                              // 0x27
+    "Standard without Hyper-V\0"                                // 0x28
+    "Enterprise without Hyper-V\0"                              // 0x29
     "Hyper-V Server\0"                                          // 0x2A
-    "Storage Server Express (core installation)\0"              // 0x2B
-    "Storage Server Standard (core installation)\0"             // 0x2C
-    "Storage Server Workgroup (core installation)\0"            // 0x2D
-    "Storage Server Enterprise (core installation)\0"           // 0x2E
+    "Storage Server Express\0"                                  // 0x2B
+    "Storage Server Standard\0"                                 // 0x2C
+    "Storage Server Workgroup\0"                                // 0x2D
+    "Storage Server Enterprise\0"                               // 0x2E
     "Starter N\0"                                               // 0x2F
     "Pro\0"                                                     // 0x30
     "Pro N\0"                                                   // 0x31
     "Small Business Server 2011 Essentials\0"                   // 0x32
     "Server For SB Solutions\0"                                 // 0x33
     "Server Solutions Premium\0"                                // 0x34
-    "Server Solutions Premium (core installation)\0"            // 0x35
+    "Server Solutions Premium\0"                                // 0x35
     "Server For SB Solutions EM\0"                              // 0x36
     "Server For SB Solutions EM\0"                              // 0x37
     "MultiPoint Server\0"                                       // 0x38
-    "MultiPoint Server (core installation)\0"                   // 0x39
+    "MultiPoint Server\0"                                       // 0x39
     "Professional Embedded\0"                                   // 0x3A
     "Essential Server Solution Management\0"                    // 0x3B
     "Essential Server Solution Additional\0"                    // 0x3C
     "Essential Server Solution Management SVC\0"                // 0x3D
     "Essential Server Solution Additional SVC\0"                // 0x3E
-    "Small Business Server Premium (core installation)\0"       // 0x3F
+    "Small Business Server Premium\0"                           // 0x3F
     "HPC Edition without Hyper-V\0"                             // 0x40
     "Embedded\0"                                                // 0x41
     "Starter E\0"                                               // 0x42
@@ -329,16 +330,16 @@ constexpr char kEditionNames[] =
     "Enterprise N Subscription\0"                               // 0x8D
     "Datacenter Nano Server\0"                                  // 0x8F
     "Standard Nano Server\0"                                    // 0x90
-    "Datacenter (core installation)\0"                          // 0x91
-    "Standard (core installation)\0"                            // 0x92
+    "Datacenter\0"                                              // 0x91
+    "Standard\0"                                                // 0x92
     "Utility VM\0"                                              // 0x95
-    "Datacenter Evaluation (core installation)\0"               // 0x9F
-    "Standard Evaluation (core installation)\0"                 // 0xA0
+    "Datacenter Evaluation\0"                                   // 0x9F
+    "Standard Evaluation\0"                                     // 0xA0
     "Pro for Workstations\0"                                    // 0xA1
     "Pro N for Workstations\0"                                  // 0xA2
     "Pro Education\0"                                           // 0xA4
     "Pro Education N\0"                                         // 0xA5
-    "Azure Server (core installation)\0"                        // 0xA8
+    "Azure Server\0"                                            // 0xA8
     "Azure Nano Server\0"                                       // 0xA9
     "Enterprise G\0"                                            // 0xAB
     "Enterprise G N\0"                                          // 0xAC
@@ -357,7 +358,7 @@ constexpr char kEditionNames[] =
     "SE\0"                                                      // 0xCB
     "Azure Stack HCI\0"                                         // 0x196
     "Datacenter: Azure Edition\0"                               // 0x197
-    "Datacenter: Azure Edition (core installation)\0";          // 0x198
+    "Datacenter: Azure Edition\0";                              // 0x198
 
 // The NULs that end the names (the literal's own last one aside).
 constexpr std::size_t NamesIn(const char* names, std::size_t size) {
@@ -377,6 +378,8 @@ TEdition detail::EditionOf(std::uint32_t product) {
     if (kEditionProducts[i] == product) {
       const std::uint8_t traits = kEditionTraits[i];
       edition.Name = name;
+      // A Server Core edition's name says so, from its kind: the names leave it out.
+      if ((traits & kCore) != 0) edition.Name += " (core installation)";
       edition.Channel = static_cast<TServicingChannel>(traits & kChannelBits);
       edition.ServerCore = (traits & kCore) != 0;
       edition.SemiAnnual = (traits & kSemiAnnual) != 0;

@@ -57,9 +57,10 @@ constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\Cur
 constexpr int kSuiteWhServer = 0x8000;
 constexpr int kFirstWindows11Build = 22000;
 
+// A build and its feature update's name: no pointer, and no relocation, a row.
 struct BuildName {
-  int build;
-  const char* name;
+  std::uint16_t build;
+  char name[5];
 };
 
 // Feature updates by their first build: Windows 10, Windows 11, and the
@@ -213,9 +214,9 @@ TWinRelease ReleaseNT(const TWinVersion& v, bool server, bool semiAnnualEdition)
   return server ? wrWindowsServer : wrWindows;
 }
 
-const char* FeatureUpdateOfBuild(int build) {
+const BuildName* FeatureUpdateOfBuild(int build) {
   for (const BuildName& row : kFeatureUpdates) {
-    if (row.build == build) return row.name;
+    if (row.build == build) return &row;
   }
   return nullptr;
 }
@@ -386,7 +387,9 @@ int MachineServicePack(const MachineVersion& own) {
 std::string FeatureUpdateOf(const TWinVersion& v, CurrentVersionKey& key) {
   if (!TOSInfo::IsWinNT() || v.Major < 10) return std::string();
   if (v.Major == 10 && v.Minor == 0) {
-    if (const char* known = FeatureUpdateOfBuild(v.Build)) return known;
+    if (const BuildName* known = FeatureUpdateOfBuild(v.Build)) {
+      return known->name;
+    }
   }
   std::string name = key.Text("DisplayVersion");
   return name.empty() ? key.Text("ReleaseId") : name;
