@@ -2,11 +2,10 @@
 """osinfo_arguments.py STATE OSINFO: osinfo takes its arguments as console tools do: the help
 on standard output with status 0, its version, and anything else refused with the usage on
 standard error and status 2."""
-import os
-import subprocess
 import sys
 
-SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui", "gui-session.sh")
+from presented import wine
+
 USAGE = "usage: osinfo [--json | --prometheus | --textfile DIR | --help | --version]"
 
 # Arguments, the exit status, what starts standard output, what starts standard error.
@@ -28,8 +27,7 @@ ROWS = [
 def main(state, osinfo):
     failures = 0
     for args, status, out, err in ROWS:
-        result = subprocess.run([SESSION, "run", state, osinfo, *args], capture_output=True,
-                                timeout=120)
+        result = wine(state, osinfo, *args)
         got = (result.returncode, result.stdout.decode("latin-1"), result.stderr.decode("latin-1"))
         ok = got[0] == status and got[1].startswith(out) and got[2].startswith(err) and \
             (out or not got[1]) and (err or not got[2])

@@ -10,6 +10,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -35,16 +36,47 @@ def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def captured(args, timeout=120, env=None):
+    """Runs the program with its standard output and error to files, not pipes: under Wine a
+    console program's output to a pipe can fail, and a process that Wine starts beside it
+    (conhost, a service) may hold a pipe open after it ends, so that reading to its end waits
+    on that process. A CompletedProcess with both as bytes; raises TimeoutExpired, with the
+    Wine processes then running, when it does not end in time."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        try:
+            status = subprocess.run(args, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                                    timeout=timeout, env=env).returncode
+        except subprocess.TimeoutExpired as expired:
+            expired.output = running_wine()
+            raise
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(args, status, out.read(), err.read())
+
+
+def running_wine():
+    """The Wine processes that run now, one a line, for a report of a run that did not end."""
+    lines = subprocess.run(["ps", "-eo", "pid,etimes,args"], capture_output=True,
+                           text=True).stdout.splitlines()
+    return "\n".join(line for line in lines[1:]
+                     if "wine" in line or ":\\" in line).encode("latin-1", "replace")
+
+
+def wine(state, program, *args, timeout=120, env=None):
+    """The program run under Wine in the session of state (captured())."""
+    return captured([SESSION, "run", state, program, *args], timeout=timeout, env=env)
+
+
 def run(*args):
     """The program's standard output; a failing status raises, with what it printed. A start
     that fails with nothing printed at all, which none of ours does, is tried once more: Wine
     under emulation has failed so, rarely, to start a process."""
-    result = subprocess.run(args, capture_output=True, timeout=120)
+    result = captured(args)
     if result.returncode != 0 and not result.stdout and not result.stderr:
         print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
               file=sys.stderr)
         time.sleep(1)
-        result = subprocess.run(args, capture_output=True, timeout=120)
+        result = captured(args)
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}\n"
                            f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
@@ -147,8 +179,7 @@ def read_values(state, places):
     a key. A missing key holds no value."""
     keys, got = {(key, view) for key, _, view in places}, {}
     for key, view in keys:
-        result = subprocess.run([SESSION, "run", state, "reg", "query", key, view],
-                                capture_output=True, timeout=120)
+        result = wine(state, "reg", "query", key, view)
         held = {}
         for line in result.stdout.decode("latin-1").splitlines():
             parts = line.split(None, 2)
@@ -178,16 +209,22 @@ def registry_problems(state, machine):
 def present(state, machine, osinfo):
     """Makes the prefix machine and returns osinfo --json there, once the registry holds the
     machine's values and osinfo is told its version, with the kernel's page agreeing. Made once
-    more if not; then SetupFailure, with what was read."""
+    more if not, or if a program run to check it does not end; then SetupFailure, with what
+    was read."""
     for attempt in (1, 2):
-        write_values(state, machine.values)
-        run(SESSION, "restart", state)
-        problems = registry_problems(state, machine)
-        if not problems:
-            answers = json.loads(run(SESSION, "run", state, osinfo, "--json").decode("utf-8"))
-            problems = machine.answer_problems(answers)
+        try:
+            write_values(state, machine.values)
+            run(SESSION, "restart", state)
+            problems = registry_problems(state, machine)
             if not problems:
-                return answers
+                answers = json.loads(run(SESSION, "run", state, osinfo, "--json").decode())
+                problems = machine.answer_problems(answers)
+                if not problems:
+                    return answers
+        except subprocess.TimeoutExpired as expired:
+            # The next attempt's restart ends every process of the prefix.
+            problems = [f"{' '.join(map(str, expired.cmd))} did not end in {expired.timeout:.0f} s;"
+                        f" Wine's processes then:\n{(expired.output or b'').decode('latin-1')}"]
         if attempt == 1:
             print(f"retrying: {machine.name} is not presented: {'; '.join(problems)}",
                   file=sys.stderr)

@@ -10,10 +10,10 @@ Only calls whose return address lies in the program's image count: Wine's DLLs
 inside the process do their own bookkeeping."""
 import os
 import re
-import subprocess
 import sys
 
 import pe_header
+from presented import captured
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
@@ -28,8 +28,8 @@ OPENS_FILE = re.compile(r"\.(CreateFile[AW2]?|OpenFile|_lopen|_lcreat|fopen|_wfo
 GENERIC_WRITE, FILE_WRITE_BITS = 0x40000000, 0x00000116  # data, append, EA, attributes
 
 
-def run(*args, **kw):
-    return subprocess.run(args, capture_output=True, timeout=180, **kw)
+def run(*args, env=None):
+    return captured(args, timeout=180, env=env)
 
 
 def image_range(program):

@@ -14,7 +14,6 @@ import functools
 import json
 import os
 import shutil
-import subprocess
 import sys
 import time
 
@@ -22,8 +21,8 @@ import pe_header
 from expected_osinfo import Unknown
 from expected_osinfo import expected as expected_json
 from expected_report import parse, report
-from presented import (CURRENT_VERSION, SESSION, WINE, Machine, both_views, main_of, present,
-                       run, winpath)
+from presented import (CURRENT_VERSION, SESSION, WINE, Machine, both_views, captured, main_of,
+                       present, run, wine, winpath)
 
 VERSIONS = ["win95", "win98", "winme", "nt40", "win2k", "winxp", "winxp64", "win2003", "vista",
             "win2008", "win7", "win2008r2", "win8", "win81", "win10"]
@@ -210,9 +209,8 @@ def clear_version(state):
         pass  # not there
     for key, name, view in wine_machine("win10").values:
         if key == CURRENT_VERSION:
-            subprocess.run([SESSION, "run", state, "reg", "delete", key, "/v", name, "/f", view],
-                           capture_output=True)
-    subprocess.run([SESSION, "restart", state], capture_output=True)
+            wine(state, "reg", "delete", key, "/v", name, "/f", view)
+    captured([SESSION, "restart", state])
 
 
 def each_version(state, osinfo, versions=VERSIONS):

@@ -10,7 +10,6 @@ that the program was started with. Each machine is checked to be presented (pres
 import contextlib
 import json
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -18,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 from node_package import PROBE, differences, node_run  # noqa: E402
 from presented import (CURRENT_VERSION, SESSION, Machine, both_views, main_of,  # noqa: E402
-                       present, run, winpath, write_values)
+                       present, run, wine, winpath, write_values)
 from version_matrix import (DLL_CHECKS, clear_version, dll_programs_failures,  # noqa: E402
                             set_value, set_version)
 
@@ -44,8 +43,7 @@ def set_layer(state, programs, layer):
     for program in programs:
         key = APP_DEFAULTS + os.path.basename(program)
         if layer is None:
-            subprocess.run([SESSION, "run", state, "reg", "delete", key, "/f"],
-                           capture_output=True)
+            wine(state, "reg", "delete", key, "/f")
         else:
             set_value(state, "add", key, "/v", "Version", "/d", layer, "/f")
 

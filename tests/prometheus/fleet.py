@@ -23,7 +23,7 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from presented import SESSION, main_of, winpath  # noqa: E402
+from presented import SESSION, main_of, wine, winpath  # noqa: E402
 from version_matrix import clear_version, set_version  # noqa: E402
 
 NAME = "zorvik_osinfo.prom"
@@ -37,8 +37,7 @@ WINE_LABELS = {"version": "version", "build_id": "buildId", "host_system": "host
 
 
 def osinfo(state, program, *args, check=True):
-    result = subprocess.run([SESSION, "run", state, program, *args], capture_output=True,
-                            timeout=120)
+    result = wine(state, program, *args)
     if check and result.returncode != 0:
         raise RuntimeError(f"osinfo {' '.join(args)}: status {result.returncode}: "
                            f"{result.stderr.decode('latin-1')}")

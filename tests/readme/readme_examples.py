@@ -18,7 +18,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 import pe_header  # noqa: E402
-from presented import SESSION, main_of, run  # noqa: E402
+from presented import SESSION, main_of, run, wine  # noqa: E402
 from version_matrix import clear_version, set_version  # noqa: E402
 
 # Where each language's programs run: Go's and Rust's run-times need Windows 7 or later.
@@ -64,7 +64,7 @@ def place(program, dlls):
 
 def differences(state, program, want):
     """How the program's output differs from osinfo's one line and JSON."""
-    result = subprocess.run([SESSION, "run", state, program], capture_output=True, timeout=120)
+    result = wine(state, program)
     if result.returncode != 0:
         return [f"exit status {result.returncode}: {result.stderr.decode('latin-1')[-300:]}"]
     name, _, text = result.stdout.decode("utf-8").replace("\r\n", "\n").partition("\n")
@@ -144,8 +144,7 @@ def main(state, readme, dev_zip, dev64_zip, osinfo32, osinfo64, out):
                         print(f"FAILED: win10: the example that {what} is not caught")
                 for name in RUNS:
                     for program, _ in programs[name]:
-                        lines = subprocess.run([SESSION, "run", state, program],
-                                               capture_output=True, timeout=120).stdout
+                        lines = wine(state, program).stdout
                         print(f"  {os.path.basename(program)}: "
                               f"{lines.decode('utf-8').splitlines()[0]}")
     finally:
