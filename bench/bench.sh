@@ -2,7 +2,7 @@
 # bench/bench.sh [SECONDS]: the time from launch to the window showing its whole
 # report, against an empty window of the same size (the floor) and against that
 # window with only a text box, in turn, in one virtual X server, for about
-# SECONDS (60) of rounds; then the sizes of the stripped 32-bit programs.
+# SECONDS (60) of rounds; then the sizes of the stripped 32-bit programs, beside 1.2.0's.
 # Times the 32-bit programs that ship where this kernel runs 32-bit code, and
 # their 64-bit twins where 32-bit code is emulated, which would swamp the ratios
 # (BENCH_ARCH=i686 or x86_64 chooses).
@@ -41,15 +41,29 @@ tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.exe \
   "$(winpath "$programs/app/ZorvikDemo.exe")" \
   "$(winpath "$programs/bench/EmptyWindow.exe")" \
   "$(winpath "$programs/bench/TextBoxWindow.exe")" "$seconds" 1.05
-# The sizes, each with the file it is of.
-size() { [ -f "$2" ] && printf '%s: %s bytes (%s KiB)%s\n' "$1" "$(stat -c %s "$2")" "$(($(stat -c %s "$2") / 1024))" "${3:-}"; return 0; }
-program=$(stat -c %s build/mingw-i686/app/ZorvikDemo.exe)
-dll=$(stat -c %s build/mingw-i686/dll/zorvik-osinfo.dll)
-size "stripped i686 program" build/mingw-i686/app/ZorvikDemo.exe \
-  ", goal at most 128 KiB: $([ "$program" -le $((128 * 1024)) ] && echo met || echo NOT met)"
-size "stripped i686 empty window (floor)" build/mingw-i686/bench/EmptyWindow.exe
-size "stripped i686 osinfo" build/mingw-i686/osinfo/osinfo.exe
-size "stripped i686 zorvik-osinfo.dll" build/mingw-i686/dll/zorvik-osinfo.dll \
-  ", goal at most 128 KiB: $([ "$dll" -le $((128 * 1024)) ] && echo met || echo NOT met)"
-size "stripped x86_64 zorvik-osinfo.dll" build/mingw-x86_64/dll/zorvik-osinfo.dll
-for tarball in build/npm/zorvik-osinfo-*.tgz; do size "the npm package's tarball" "$tarball"; done
+# The sizes, each with the file it is of and what 1.2.0 took: its commit (15f8dd4) built by the
+# same compilers, before one record of the machine made each answer and before C++20 kept
+# std::string's unused members out.
+size() {  # size LABEL FILE BYTES-IN-1.2.0 [GOAL-TEXT]
+  [ -f "$2" ] || return 0
+  local bytes
+  bytes=$(stat -c %s "$2")
+  printf '%s: %s bytes (%s KiB); 1.2.0: %s bytes, %+d%s\n' "$1" "$bytes" "$((bytes / 1024))" \
+    "$3" "$((bytes - $3))" "${4:-}"
+}
+under() {  # under FILE: how far under 128 KiB, as the goal's verdict
+  local room=$((128 * 1024 - $(stat -c %s "$1")))
+  if [ $room -ge 0 ]; then echo ", goal at most 128 KiB: met, $room bytes under"
+  else echo ", goal at most 128 KiB: NOT met, $((-room)) bytes over"; fi
+}
+size "stripped i686 program" build/mingw-i686/app/ZorvikDemo.exe 110592 \
+  "$(under build/mingw-i686/app/ZorvikDemo.exe)"
+size "stripped i686 empty window (floor)" build/mingw-i686/bench/EmptyWindow.exe 18944
+size "stripped i686 osinfo" build/mingw-i686/osinfo/osinfo.exe 142336
+size "stripped i686 zorvik-osinfo.dll" build/mingw-i686/dll/zorvik-osinfo.dll 131072 \
+  "$(under build/mingw-i686/dll/zorvik-osinfo.dll)"
+size "stripped x86_64 zorvik-osinfo.dll" build/mingw-x86_64/dll/zorvik-osinfo.dll 96256
+version=$(sed -n 's/^  "version": "\(.*\)",$/\1/p' npm/package.json)
+tarball=build/npm/zorvik-osinfo-$version.tgz
+[ ! -f "$tarball" ] || printf "the npm package's tarball: %s bytes (%s KiB)\n" \
+  "$(stat -c %s "$tarball")" "$(($(stat -c %s "$tarball") / 1024))"

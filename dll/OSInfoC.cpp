@@ -138,6 +138,7 @@ std::string Answer(Question question, int argument) {
     case kSupportText: {
       const zorvik::TSupport& support = m.Support;
       if (argument == ZORVIK_SUPPORT_STATE) return zorvik::SupportStateNames[support.State];
+      if (argument == ZORVIK_SUPPORT_REASON) return zorvik::SupportReasonNames[support.Reason];
       const std::string* const answers[] = {&support.Channel, &support.SecurityUpdatesEnd,
                                             &support.ExtendedSecurityUpdatesEnd, &support.Scope,
                                             &support.TableDate};
@@ -157,25 +158,35 @@ int Text(Question question, int argument, char* buffer, int size) noexcept {
   }
 }
 
-// A number answer, or fallback when the question raises (only out of memory can make those that
-// never raise fail).
-template <typename Question>
-int Number(Question question, int fallback) noexcept {
-  try {
-    return question();
-  } catch (...) {
-    return fallback;
-  }
-}
+// The questions whose answers are numbers.
+enum NumberQuestion {
+  kRelease,
+  kProcessArchitecture,
+  kNativeArchitecture,
+  kWow64,
+  kServer,
+};
 
-// 1 or 0 as the record answers a question, -1 where it failed.
-int Truth(zorvik::TQuestion question) noexcept {
+// A number answer from one record of the machine: 1 or 0 for a truth, -1 where its question
+// failed; where no record can be made (out of memory), 0 (unknown) for the release and the
+// architectures, -1 for a truth. One function for them all: the DLL stays small.
+int Number(NumberQuestion question) noexcept {
   try {
     const zorvik::TMachine m = zorvik::ReadMachine();
-    if (m.Failed(question) != nullptr) return -1;
-    return (question == zorvik::qWow64 ? m.Wow64 : m.Server) ? 1 : 0;
+    switch (question) {
+      case kRelease:
+        return m.Release;
+      case kProcessArchitecture:
+        return m.ProcessArchitecture;
+      case kNativeArchitecture:
+        return m.NativeArchitecture;
+      case kWow64:
+        return m.Failed(zorvik::qWow64) != nullptr ? -1 : m.Wow64 ? 1 : 0;
+      default:
+        return m.Failed(zorvik::qServer) != nullptr ? -1 : m.Server ? 1 : 0;
+    }
   } catch (...) {
-    return -1;
+    return question >= kWow64 ? -1 : 0;
   }
 }
 
@@ -209,9 +220,7 @@ void ZORVIK_WINAPI ZorvikOSInfoVersion(int* major, int* minor, int* build, int* 
   if (ubr != nullptr) *ubr = revision;
 }
 
-int ZORVIK_WINAPI ZorvikOSInfoRelease(void) {
-  return Number([] { return zorvik::ReadMachine().Release; }, zorvik::wrUnknown);
-}
+int ZORVIK_WINAPI ZorvikOSInfoRelease(void) { return Number(kRelease); }
 
 int ZORVIK_WINAPI ZorvikOSInfoReleaseName(int release, char* buffer, int size) {
   if (release < 0 || release >= zorvik::wrReleaseCount) return -1;
@@ -226,13 +235,9 @@ int ZORVIK_WINAPI ZorvikOSInfoEdition(char* buffer, int size) {
   return Text(kEdition, 0, buffer, size);
 }
 
-int ZORVIK_WINAPI ZorvikOSInfoProcessArchitecture(void) {
-  return Number([] { return zorvik::ReadMachine().ProcessArchitecture; }, zorvik::arUnknown);
-}
+int ZORVIK_WINAPI ZorvikOSInfoProcessArchitecture(void) { return Number(kProcessArchitecture); }
 
-int ZORVIK_WINAPI ZorvikOSInfoNativeArchitecture(void) {
-  return Number([] { return zorvik::ReadMachine().NativeArchitecture; }, zorvik::arUnknown);
-}
+int ZORVIK_WINAPI ZorvikOSInfoNativeArchitecture(void) { return Number(kNativeArchitecture); }
 
 int ZORVIK_WINAPI ZorvikOSInfoArchitectureName(int architecture, char* buffer, int size) {
   if (architecture < 0 || architecture > zorvik::arARM) return -1;
@@ -244,9 +249,9 @@ int ZORVIK_WINAPI ZorvikOSInfoWine(int what, char* buffer, int size) {
   return Text(kWine, what, buffer, size);
 }
 
-int ZORVIK_WINAPI ZorvikOSInfoWow64(void) { return Truth(zorvik::qWow64); }
+int ZORVIK_WINAPI ZorvikOSInfoWow64(void) { return Number(kWow64); }
 
-int ZORVIK_WINAPI ZorvikOSInfoServer(void) { return Truth(zorvik::qServer); }
+int ZORVIK_WINAPI ZorvikOSInfoServer(void) { return Number(kServer); }
 
 int ZORVIK_WINAPI ZorvikOSInfoCompatibilityLayer(int* major, int* minor, int* build, int* release) {
   try {
@@ -274,7 +279,8 @@ int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size) {
 
 int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd) {
   try {
-    const zorvik::TSupport support = zorvik::ReadMachine().Support;
+    const zorvik::TMachine m = zorvik::ReadMachine();
+    const zorvik::TSupport& support = m.Support;
     if (securityUpdatesEnd != nullptr)
       *securityUpdatesEnd = DateNumber(support.SecurityUpdatesEndDate);
     if (extendedSecurityUpdatesEnd != nullptr) {
@@ -287,7 +293,7 @@ int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecu
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size) {
-  if (what < ZORVIK_SUPPORT_STATE || what > ZORVIK_SUPPORT_TABLE_DATE) return -1;
+  if (what < ZORVIK_SUPPORT_STATE || what > ZORVIK_SUPPORT_REASON) return -1;
   return Text(kSupportText, what, buffer, size);
 }
 

@@ -14,15 +14,18 @@ source=$(dirname "$here")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# The build's version names its ZIPs: a tree built at an earlier version also holds theirs.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 unpack() {  # unpack PATTERN: the one ZIP of that name, into a folder of its own
   local zips=("$build"/$1)
   [ -f "${zips[0]}" ] || { echo "no $1 in $build"; exit 1; }
-  rm -rf "$out/zip" && mkdir "$out/zip" && unzip -q "${zips[0]}" -d "$out/zip"
+  [ ${#zips[@]} -eq 1 ] || { echo "more than one $1 in $build: ${zips[*]}"; exit 1; }
   zip=${zips[0]}
+  rm -rf "$out/zip" && mkdir "$out/zip" && unzip -q "$zip" -d "$out/zip"
 }
 
 if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
-  unpack 'ZorvikDemo-*.zip'
+  unpack "ZorvikDemo-$version-win32.zip"
   for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE zorvik_osinfo.rules.yml; do
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
   done
@@ -39,8 +42,8 @@ if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app
   echo "$zip: the built programs, the rules, README and licence"
 fi
 
-unpack 'ZorvikOSInfo-*-dev.zip'
-expected="include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/WinInfo.h include/zorvik/rtl/Classes.h
+unpack "ZorvikOSInfo-$version-win*-dev.zip"
+expected="include/zorvik/Machine.h include/zorvik/Report.h include/zorvik/UOSInfo.h include/zorvik/WinInfo.h include/zorvik/rtl/Classes.h
 include/zorvik/rtl/Registry.h include/zorvik/rtl/SysUtils.h include/zorvik/winapi/WinApi.h include/zorvik/osinfo.h include/zorvik/osinfo_version.h
 lib/libzorvik-osinfo.a bin/zorvik-osinfo.dll lib/libzorvik-osinfo.dll.a lib/zorvik-osinfo.lib lib/zorvik-osinfo.def
 lib/cmake/ZorvikOSInfo/ZorvikOSInfoConfig.cmake

@@ -72,9 +72,12 @@ struct TMachine {
   TOSProductType ProductType;                   // TOSInfo::ProductType; ptNA where it failed
   bool Server;                                  // TOSInfo::IsServer; false where it failed
   bool Wow64;                                   // TOSInfo::IsWOW64; false where it failed
+  bool Tablet;                                  // TOSInfo::IsTablet
+  bool MediaCenter;                             // TOSInfo::IsMediaCenter
   std::string OSEdition;                        // TOSInfo::Edition; "" where it failed
   std::string OSServicePack;                    // TOSInfo::ServicePack; "" where it failed
-  std::vector<std::string> Report;              // the report; where it failed, the lines before
+  std::vector<std::string> Report;              // the report of these answers; where one of
+                                                // them failed, the lines before its line
   std::uint32_t FailedQuestions;                // bit q set: question q failed
   std::string FailureMessages[qQuestionCount];  // its exception's message, where it failed
 

@@ -201,7 +201,7 @@ std::string OSInfoJson(std::vector<std::string>& errors);
 // message to errors.
 std::string OSInfoPrometheus(std::vector<std::string>& errors);
 
-// The library's version, ZORVIK_OSINFO_VERSION as "1.2.0".
+// The library's version, ZORVIK_OSINFO_VERSION as "1.3.0".
 std::string OSInfoVersionText();
 
 // A version as "10.0.26100".

@@ -104,6 +104,10 @@
 #define ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES_END 3 /* of paid ESU: "2028-10-10"; "" */
 #define ZORVIK_SUPPORT_SCOPE 4 /* what the date is for: "Home and Pro editions of version 24H2" */
 #define ZORVIK_SUPPORT_TABLE_DATE 5 /* the month of the lifecycle table's facts: "2026-08" */
+/* Why the state is unknown: "release-not-in-table", "build-newer-than-table",
+   "build-not-in-table", "service-pack-not-in-table", "channel-not-in-table",
+   "edition-names-no-channel" or "clock-unread"; "" when it is known. Since 1.3.0. */
+#define ZORVIK_SUPPORT_REASON 6
 
 #ifdef __cplusplus
 extern "C" {
@@ -190,7 +194,8 @@ int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size);
 int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd);
 
 /* One of the ZORVIK_SUPPORT_ texts (the JSON's "support"), by the buffer rule; -1 for a number it
-   does not know, with nothing written. Since 1.2.0. */
+   does not know (a DLL before 1.3.0 knows no ZORVIK_SUPPORT_REASON), with nothing written. Since
+   1.2.0. */
 int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size);
 
 #ifdef __cplusplus

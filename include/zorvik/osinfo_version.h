@@ -4,6 +4,6 @@
 #define ZORVIK_OSINFO_VERSION_H
 
 /* (major << 16) | (minor << 8) | patch, as ZorvikOSInfoDllVersion gives the DLL's. */
-#define ZORVIK_OSINFO_VERSION 0x010200
+#define ZORVIK_OSINFO_VERSION 0x010300
 
 #endif

@@ -10,6 +10,7 @@
 #include <zorvik/winapi/WinApi.h>
 
 #include "facts/Editions.h"
+#include "formats/Report.h"
 #include "lifecycle/Support.h"
 
 namespace zorvik {
@@ -517,15 +518,51 @@ std::string NameOf(const TMachine& m, const MachineVersion& own) {
 }
 
 // The report's lines, written straight into the record.
-class ReportLines final : public rtl::TStrings {
+class LineList final : public rtl::TStrings {
  public:
-  explicit ReportLines(std::vector<std::string>& lines) : lines_(lines) {}
+  explicit LineList(std::vector<std::string>& lines) : lines_(lines) {}
   void Add(const std::string& line) override { lines_.push_back(line); }
   int Count() const override { return static_cast<int>(lines_.size()); }
   std::string Get(int index) const override { return lines_.at(static_cast<std::size_t>(index)); }
 
  private:
   std::vector<std::string>& lines_;
+};
+
+// The record's answers, for its report; a question that failed there raises its message at its
+// line, as it did when the record asked it.
+class Recorded final : public detail::ReportAnswers {
+ public:
+  explicit Recorded(const TMachine& machine) : m_(machine) {}
+  bool IsServer() const override { return Checked(qServer, m_.Server); }
+  bool IsTablet() const override { return m_.Tablet; }
+  bool IsMediaCenter() const override { return m_.MediaCenter; }
+  bool IsWOW64() const override { return Checked(qWow64, m_.Wow64); }
+  TOSProduct Product() const override { return m_.Product; }
+  int BuildNumber() const override { return m_.BuildNumber; }
+  std::string ServicePack() const override { return Checked(qOSServicePack, m_.OSServicePack); }
+  TOSProductType ProductType() const override { return Checked(qProductType, m_.ProductType); }
+  std::string Edition() const override { return Checked(qOSEdition, m_.OSEdition); }
+
+ private:
+  template <typename Answer>
+  const Answer& Checked(TQuestion question, const Answer& answer) const {
+    if (const std::string* failure = m_.Failed(question)) throw rtl::Exception(*failure);
+    return answer;
+  }
+  const TMachine& m_;
+};
+
+// The report's lines, written straight into the record.
+class RecordReport final : public TOSReportWriter {
+ public:
+  explicit RecordReport(TMachine& m) : lines_(m.Report) {}
+
+ protected:
+  rtl::TStrings& ReportLines() override { return lines_; }
+
+ private:
+  LineList lines_;
 };
 
 // Asks a question that may raise; its failure goes into the record. One function for them all,
@@ -577,6 +614,8 @@ TMachine detail::ReadMachine(TArchitecture builtFor) {
   Ask(m, qWow64, [](TMachine& r) { r.Wow64 = TOSInfo::IsWOW64(); });
   Ask(m, qOSEdition, [](TMachine& r) { r.OSEdition = TOSInfo::Edition(); });
   Ask(m, qOSServicePack, [](TMachine& r) { r.OSServicePack = TOSInfo::ServicePack(); });
+  m.Tablet = TOSInfo::IsTablet();
+  m.MediaCenter = TOSInfo::IsMediaCenter();
 
   CurrentVersionKey key;
   const MachineVersion own = OwnVersion(key);
@@ -609,10 +648,11 @@ TMachine detail::ReadMachine(TArchitecture builtFor) {
   m.Support = SupportOf(m.Release, m.Version.Build, m.Edition.Channel, MachineServicePack(own),
                         m.FeatureUpdate);
   m.Name = NameOf(m, own);
-  // Where the report fails, the lines before the failing question stay.
+  // The report of the answers above, asking nothing again; where one of them failed, the lines
+  // before its line stay.
   Ask(m, qReport, [](TMachine& r) {
-    ReportLines lines(r.Report);
-    WriteOSReport(lines);
+    RecordReport writer(r);
+    detail::WriteReportLines(writer, Recorded(r));
   });
   return m;
 }

@@ -105,7 +105,7 @@ struct VersionChars {
   char text[12];  // "255.255.255"
 };
 
-// "1.2.0" of 0x010200, made by the compiler.
+// "1.3.0" of 0x010300, made by the compiler.
 constexpr VersionChars VersionCharsOf(unsigned version) {
   VersionChars out{};
   int length = 0;

@@ -1,3 +1,5 @@
+#include "formats/Report.h"
+
 #include <zorvik/Report.h>
 
 const char* const BoolNames[2] = {"False", "True"};
@@ -41,36 +43,56 @@ void TOSReportWriter::DisplayProductType(const std::string& name, TOSProductType
   DisplayItem(name, ProductTypeNames[value]);
 }
 
-void TOSReportWriter::WriteReport() {
-  AddHeading("TOSInfo methods");
-  DisplayBool("IsWin9x", TOSInfo::IsWin9x());
-  DisplayBool("IsWinNT", TOSInfo::IsWinNT());
-  DisplayBool("IsServer", TOSInfo::IsServer());
-  DisplayBool("IsTablet", TOSInfo::IsTablet());
-  DisplayBool("IsMediaCenter", TOSInfo::IsMediaCenter());
-  DisplayBool("IsWOW64", TOSInfo::IsWOW64());
-  DisplayProduct("Product", TOSInfo::Product());
-  DisplayInt("BuildNumber", TOSInfo::BuildNumber());
-  DisplayItem("ServicePack", TOSInfo::ServicePack());
-  DisplayInt("ServicePackMajor", TOSInfo::ServicePackMajor());
-  DisplayInt("ServicePackMinor", TOSInfo::ServicePackMinor());
-  DisplayProductType("ProductType", TOSInfo::ProductType());
-  DisplayItem("Edition", TOSInfo::Edition());
-  AddBlankLine();
-  AddHeading("Torvak RTL Win32XXX Globals");
-  DisplayInt("Win32Platform", Win32Platform);
-  DisplayInt("Win32MajorVersion", Win32MajorVersion);
-  DisplayInt("Win32MinorVersion", Win32MinorVersion);
-  DisplayInt("Win32BuildNumber", Win32BuildNumber);
-  DisplayItem("Win32CSDVersion", Win32CSDVersion);
-  AddBlankLine();
-  AddHeading("Extended Win32XXX Globals");
-  DisplayBool("Win32HaveExInfo", Win32HaveExInfo);
-  DisplayInt("Win32ServicePackMajor", Win32ServicePackMajor);
-  DisplayInt("Win32ServicePackMinor", Win32ServicePackMinor);
-  DisplayInt("Win32SuiteMask", Win32SuiteMask);
-  DisplayInt("Win32ProductType", Win32ProductType);
+namespace {
+
+// TOSInfo's answers, asked as each line is written.
+class AskedNow final : public zorvik::detail::ReportAnswers {
+ public:
+  bool IsServer() const override { return TOSInfo::IsServer(); }
+  bool IsTablet() const override { return TOSInfo::IsTablet(); }
+  bool IsMediaCenter() const override { return TOSInfo::IsMediaCenter(); }
+  bool IsWOW64() const override { return TOSInfo::IsWOW64(); }
+  TOSProduct Product() const override { return TOSInfo::Product(); }
+  int BuildNumber() const override { return TOSInfo::BuildNumber(); }
+  std::string ServicePack() const override { return TOSInfo::ServicePack(); }
+  TOSProductType ProductType() const override { return TOSInfo::ProductType(); }
+  std::string Edition() const override { return TOSInfo::Edition(); }
+};
+
+}  // namespace
+
+void zorvik::detail::WriteReportLines(TOSReportWriter& w, const ReportAnswers& answers) {
+  w.AddHeading("TOSInfo methods");
+  w.DisplayBool("IsWin9x", TOSInfo::IsWin9x());
+  w.DisplayBool("IsWinNT", TOSInfo::IsWinNT());
+  w.DisplayBool("IsServer", answers.IsServer());
+  w.DisplayBool("IsTablet", answers.IsTablet());
+  w.DisplayBool("IsMediaCenter", answers.IsMediaCenter());
+  w.DisplayBool("IsWOW64", answers.IsWOW64());
+  w.DisplayProduct("Product", answers.Product());
+  w.DisplayInt("BuildNumber", answers.BuildNumber());
+  w.DisplayItem("ServicePack", answers.ServicePack());
+  w.DisplayInt("ServicePackMajor", TOSInfo::ServicePackMajor());
+  w.DisplayInt("ServicePackMinor", TOSInfo::ServicePackMinor());
+  w.DisplayProductType("ProductType", answers.ProductType());
+  w.DisplayItem("Edition", answers.Edition());
+  w.AddBlankLine();
+  w.AddHeading("Torvak RTL Win32XXX Globals");
+  w.DisplayInt("Win32Platform", Win32Platform);
+  w.DisplayInt("Win32MajorVersion", Win32MajorVersion);
+  w.DisplayInt("Win32MinorVersion", Win32MinorVersion);
+  w.DisplayInt("Win32BuildNumber", Win32BuildNumber);
+  w.DisplayItem("Win32CSDVersion", Win32CSDVersion);
+  w.AddBlankLine();
+  w.AddHeading("Extended Win32XXX Globals");
+  w.DisplayBool("Win32HaveExInfo", Win32HaveExInfo);
+  w.DisplayInt("Win32ServicePackMajor", Win32ServicePackMajor);
+  w.DisplayInt("Win32ServicePackMinor", Win32ServicePackMinor);
+  w.DisplayInt("Win32SuiteMask", Win32SuiteMask);
+  w.DisplayInt("Win32ProductType", Win32ProductType);
 }
+
+void TOSReportWriter::WriteReport() { zorvik::detail::WriteReportLines(*this, AskedNow()); }
 
 namespace {
 class ListWriter final : public TOSReportWriter {

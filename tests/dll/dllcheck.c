@@ -9,8 +9,10 @@
    Output: the DLL's JSON, a line "--", then one line per answer (of the
    failing questions, their number). It checks itself that eight threads
    asking at once are told the same JSON, that the buffer rule holds as a
-   caller meets it, and that the DLL's version is the header's and the one
-   in its version resource; it exits with 1 when one does not hold. */
+   caller meets it, and that the DLL is no older than the header and its
+   version is the one in its version resource; it exits with 1 when one does
+   not hold. Built against the 1.2.0 header too (include-1.2.0/), it asks only
+   what that header names, as a program of that version does. */
 #include <zorvik/osinfo.h>
 
 #if defined(_WIN64)
@@ -43,6 +45,13 @@ __declspec(dllimport) unsigned long KERNEL32 SizeofResource(Handle module, Handl
 #ifdef DLLCHECK_LATE
 __declspec(dllimport) Handle KERNEL32 LoadLibraryA(const char* name);
 __declspec(dllimport) AnyFunction KERNEL32 GetProcAddress(Handle module, const char* name);
+#endif
+
+/* The last support text that the header names. */
+#ifdef ZORVIK_SUPPORT_REASON
+#define LAST_SUPPORT_TEXT ZORVIK_SUPPORT_REASON
+#else
+#define LAST_SUPPORT_TEXT ZORVIK_SUPPORT_TABLE_DATE
 #endif
 
 #define STD_OUTPUT_HANDLE ((unsigned long)-11)
@@ -364,16 +373,22 @@ static int Run(void) {
   PrintText("support.extendedSecurityUpdatesEnd",
             dll.SupportText(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES_END, text, sizeof text));
   PrintText("support.tableDate", dll.SupportText(ZORVIK_SUPPORT_TABLE_DATE, text, sizeof text));
+#ifdef ZORVIK_SUPPORT_REASON
+  PrintText("support.reason", dll.SupportText(ZORVIK_SUPPORT_REASON, text, sizeof text));
+#endif
   PrintWindowsInfo();
   Print("dllVersion ");
   PrintNumber(dll.DllVersion());
   Print("\n");
-  if (dll.DllVersion() != ZORVIK_OSINFO_VERSION) Fail("the DLL's version is not the header's");
+  if (dll.DllVersion() < ZORVIK_OSINFO_VERSION) Fail("the DLL is older than the header");
   if (ResourceVersion() != dll.DllVersion()) Fail("the version resource is not the DLL's version");
   if (dll.ReleaseName(ZORVIK_RELEASE_WINSERVER_SEMIANNUAL + 1, 0, 0) != -1 ||
-      dll.ArchitectureName(-1, 0, 0) != -1 ||
-      dll.SupportText(ZORVIK_SUPPORT_TABLE_DATE + 1, 0, 0) != -1)
+      dll.ArchitectureName(-1, 0, 0) != -1)
     Fail("a number it does not know is named");
+  /* A newer DLL may know more of them than this header names. */
+  if (dll.DllVersion() == ZORVIK_OSINFO_VERSION &&
+      dll.SupportText(LAST_SUPPORT_TEXT + 1, 0, 0) != -1)
+    Fail("a support text it does not know is named");
   CheckBufferRule(json, length);
   CheckThreads(json, length);
   return failures == 0 ? 0 : 1;

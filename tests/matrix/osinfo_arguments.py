@@ -13,7 +13,7 @@ ROWS = [
     (["--help"], 0, USAGE, ""),
     (["-h"], 0, USAGE, ""),
     (["/?"], 0, USAGE, ""),
-    (["--version"], 0, "osinfo 1.2.0\r\n", ""),
+    (["--version"], 0, "osinfo 1.3.0\r\n", ""),
     (["--jsn"], 2, "", USAGE),
     (["-?"], 2, "", USAGE),
     (["--json", "--help"], 2, "", USAGE),

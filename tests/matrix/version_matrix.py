@@ -7,9 +7,9 @@ prefix. The prefix is 64-bit, so a 32-bit demo (and probe) must also be found
 running under WOW64. osinfo's JSON must be what the rules of expected_osinfo
 give for the same reading; and osinfo built without a manifest must still be
 told the true version of 8.1 and 10. Given the folders of zorvik-osinfo.dll,
-the C programs beside each DLL (tests/dll/dllcheck.c, built three ways) must
-be told by it what osinfo of the same architecture prints, key by key, and
-typed answers that agree with that JSON."""
+the C programs beside each DLL (tests/dll/dllcheck.c, built three ways, and
+once against the 1.2.0 header) must be told by it what osinfo of the same
+architecture prints, key by key, and typed answers that agree with that JSON."""
 import functools
 import json
 import os
@@ -100,7 +100,10 @@ def check_osinfo(machine, raw, state, osinfo, no_manifest):
     return failures
 
 
-DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe"]
+DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe",
+              "dllcheck_1_2_0.exe"]
+# The answers that a program built against an older header does not ask for: what it lacks.
+NOT_IN_HEADER = {"dllcheck_1_2_0.exe": {"support.reason"}}
 
 
 def osinfo_windows_info(state, osinfo):
@@ -147,7 +150,7 @@ def support_answers(osinfo):
                        f"{number(support['extendedSecurityUpdatesEnd'])}",
             **{f"support.{key}": support[key]
                for key in ("state", "channel", "securityUpdatesEnd",
-                           "extendedSecurityUpdatesEnd", "tableDate")}}
+                           "extendedSecurityUpdatesEnd", "tableDate", "reason")}}
 
 
 def check_dll(state, machine, osinfo, dll_dir):
@@ -161,7 +164,7 @@ def check_dll(state, machine, osinfo, dll_dir):
 
 
 def dll_programs_failures(state, dll_dir, want, windows_info=None):
-    """How the three dllcheck programs beside the DLL in dll_dir differ from osinfo's JSON want
+    """How the dllcheck programs beside the DLL in dll_dir differ from osinfo's JSON want
     (and, given it, from its zorvik_windows_info line), as lines to print."""
     failures = []
     for name in DLL_CHECKS:
@@ -179,6 +182,8 @@ def dll_programs_failures(state, dll_dir, want, windows_info=None):
                                 f"osinfo {want.get(key, '<none>')!r}")
         answers = dict(line.partition(" ")[::2] for line in lines.splitlines())
         for key, value in typed_answers(want, windows_info).items():
+            if key in NOT_IN_HEADER.get(name, ()):
+                value = None  # never asked, so never printed
             if answers.get(key) != value:
                 failures.append(f"  {label} typed {key}: {answers.get(key)!r}, not {value!r}")
     return failures

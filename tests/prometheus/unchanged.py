@@ -1,11 +1,13 @@
 """What osinfo 1.2.0 answered on each machine of the fleet test, its JSON and its Prometheus
 text, kept in answers-1.2.0.json: later code must answer the same, key by key and line by line,
-but for what is named here as added since. What follows the host or the clock is kept out: the
-host's Wine build and kernel (named by their keys), the time of the run, and the support state,
-which follows today's date (the fleet test checks it against the dates themselves).
+but for what is named here as added since, and the version of osinfo that the text names. What
+follows the host or the clock is kept out: the host's Wine build and kernel (named by their keys),
+the time of the run, and the support state, which follows today's date (the fleet test checks it
+against the dates themselves).
 ZORVIK_RECORD_ANSWERS=1 makes the fleet test write the file from what it sees instead."""
 import json
 import os
+import re
 
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers-1.2.0.json")
 # The JSON's keys (an object's as "object.key") and the Prometheus text's lines that later
@@ -13,6 +15,8 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers-1.2.
 ADDED_KEYS = {"support.reason"}
 ADDED_LINES = ()
 LAST_RUN = "zorvik_osinfo_last_run_timestamp_seconds "
+# The version of osinfo that made the text, which each version changes.
+BUILD_INFO = re.compile(r'^(zorvik_osinfo_build_info\{version=")[^"]*"')
 
 
 def comparable(answers, text):
@@ -60,7 +64,8 @@ def problems(machines, texts):
                   for key in sorted(set(old) | set(new))
                   if old.get(key, "<none>") != new.get(key, "<none>")
                   and not (key in ADDED_KEYS and key not in old)]
-        old, new = before[name]["prometheus"], now[name]["prometheus"]
+        old, new = ([BUILD_INFO.sub(r'\1(its version)"', line) for line in answers["prometheus"]]
+                    for answers in (before[name], now[name]))
         found += [f"{name}: the Prometheus text lost {line!r}" for line in old if line not in new]
         found += [f"{name}: the Prometheus text gained {line!r}" for line in new
                   if line not in old and not line.startswith(ADDED_LINES)]

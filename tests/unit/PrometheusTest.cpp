@@ -63,7 +63,7 @@ TEST(Prometheus, EveryMetricWithItsHelpAndType) {
             "# HELP zorvik_osinfo_build_info The version of osinfo that made this text and the "
             "month of its lifecycle table; always 1.\n"
             "# TYPE zorvik_osinfo_build_info gauge\n"
-            "zorvik_osinfo_build_info{version=\"1.2.0\",lifecycle_table=\"2026-08\"} 1\n"
+            "zorvik_osinfo_build_info{version=\"1.3.0\",lifecycle_table=\"2026-08\"} 1\n"
             "# HELP zorvik_osinfo_errors The number of questions that failed when this text "
             "was made; 0 when none did.\n"
             "# TYPE zorvik_osinfo_errors gauge\n"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <zorvik/Machine.h>
 #include <zorvik/Report.h>
 #include "tests/unit/FakeMachine.h"
 
@@ -22,7 +23,18 @@ struct Outcome {
   int openKeys = 0;
 };
 
+// The report that the machine's record holds (the JSON's), with its failure's message.
+Outcome RecordReport(Machine m) {
+  Boot boot(m);
+  const zorvik::TMachine record = zorvik::ReadMachine();
+  const std::string* failure = record.Failed(zorvik::qReport);
+  return {record.Report, failure != nullptr ? *failure : std::string(), m.openKeys};
+}
+
+// Every report here is also checked to be the record's, which writes it from the answers it
+// asked once, on the same machine.
 Outcome Report(Machine m) {
+  const Outcome recorded = RecordReport(m);
   Boot boot(m);
   rtl::TStringList report;
   Outcome outcome;
@@ -33,6 +45,9 @@ Outcome Report(Machine m) {
   }
   outcome.lines = report.Lines();
   outcome.openKeys = m.openKeys;
+  EXPECT_EQ(recorded.lines, outcome.lines) << "the record's report";
+  EXPECT_EQ(recorded.error, outcome.error) << "the record's report";
+  EXPECT_EQ(recorded.openKeys, 0) << "the record's report";
   return outcome;
 }
 

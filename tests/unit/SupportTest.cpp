@@ -300,8 +300,15 @@ TEST(SupportText, TheCFaceTextsAndTheirNumbers) {
   EXPECT_EQ(text(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES_END), "2028-10-10");
   EXPECT_EQ(text(ZORVIK_SUPPORT_SCOPE), "every edition of version 22H2");
   EXPECT_EQ(text(ZORVIK_SUPPORT_TABLE_DATE), "2026-08");
+  EXPECT_EQ(text(ZORVIK_SUPPORT_REASON), "");
   EXPECT_EQ(text(-1), "<refused>");
-  EXPECT_EQ(text(ZORVIK_SUPPORT_TABLE_DATE + 1), "<refused>");
+  EXPECT_EQ(text(ZORVIK_SUPPORT_REASON + 1), "<refused>");
+  // Where it is unknown, the reason says why.
+  Machine newer = Ws(28100, kPro);
+  newer.fileTime = kToday;
+  Boot later(newer);
+  EXPECT_EQ(text(ZORVIK_SUPPORT_STATE), "unknown");
+  EXPECT_EQ(text(ZORVIK_SUPPORT_REASON), "build-newer-than-table");
 }
 
 }  // namespace
