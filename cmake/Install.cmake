@@ -70,8 +70,12 @@ if(TARGET ZorvikDemo)
   # Only in the program ZIP: installing the library does not install the demo.
   configure_file(demo/app/README.txt ${generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS ZorvikDemo osinfo RUNTIME DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
-  install(FILES ${generated}/README.txt LICENSE prometheus/zorvik_osinfo.rules.yml DESTINATION .
-    COMPONENT program EXCLUDE_FROM_ALL)
+  # And a fleet's Prometheus and Alertmanager, as the rules' folder: the rules, the lifecycle
+  # table that the server keeps, the two configurations and the targets they name.
+  install(FILES ${generated}/README.txt LICENSE prometheus/zorvik_osinfo.rules.yml
+    prometheus/zorvik_lifecycle.rules.yml prometheus/prometheus.yml prometheus/alertmanager.yml
+    DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
+  install(DIRECTORY prometheus/targets DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
   list(APPEND CPACK_COMPONENTS_ALL program)
   set(CPACK_ARCHIVE_PROGRAM_FILE_NAME ZorvikDemo-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 endif()

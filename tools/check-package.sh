@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # check-package.sh BUILD-DIR: the two release ZIPs of a Windows build.
-# - The program ZIP (32-bit builds) holds README.txt, the licence and exactly the
+# - The program ZIP (32-bit builds) holds README.txt, the licence, the fleet's
+#   Prometheus rules and configurations as prometheus/ has them, and exactly the
 #   programs that were built: the demo, a PE32 GUI program, and osinfo, a
 #   console program, both of which start on Windows 95 and a 486.
 # - The developer ZIP holds the headers, the library, the DLL with its .def and
@@ -26,7 +27,9 @@ unpack() {  # unpack PATTERN: the one ZIP of that name, into a folder of its own
 
 if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
   unpack "ZorvikDemo-$version-win32.zip"
-  for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE zorvik_osinfo.rules.yml; do
+  fleet="zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml prometheus.yml alertmanager.yml
+    targets/windows.yml targets/pushgateway.yml targets/alertmanagers.yml"
+  for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE $fleet; do
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
   done
   cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
@@ -37,9 +40,10 @@ if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app
     { echo "$zip: osinfo.exe is not a console program"; exit 1; }
   "$here/check-loader.py" "$out/zip/osinfo.exe"
   "$here/check-486.py" "$out/zip/osinfo.exe" "$build/osinfo/osinfo.map"
-  cmp -s "$out/zip/zorvik_osinfo.rules.yml" "$source/prometheus/zorvik_osinfo.rules.yml" ||
-    { echo "$zip: not the rules of the source"; exit 1; }
-  echo "$zip: the built programs, the rules, README and licence"
+  for f in $fleet; do
+    cmp -s "$out/zip/$f" "$source/prometheus/$f" || { echo "$zip: $f is not the source's"; exit 1; }
+  done
+  echo "$zip: the built programs, the rules and the fleet's configurations, README and licence"
 fi
 
 unpack "ZorvikOSInfo-$version-win*-dev.zip"

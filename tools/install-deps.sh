@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when missing: the Debian packages
-# (among them Prometheus, node_exporter and the Pushgateway that the fleet test
+# (among them Prometheus, node_exporter, the Pushgateway and Alertmanager that the fleet test
 # runs, and Go and Rust's Windows target for the DLL page's examples),
 # the sources that the 486 run-time is built from (gcc-12-source, and a deb-src
 # line for mingw-w64's), and 32-bit Wine, which the tests run the shipped 32-bit
@@ -14,7 +14,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
   gcc-12-source patch patchutils
-  prometheus prometheus-node-exporter prometheus-pushgateway
+  prometheus prometheus-node-exporter prometheus-pushgateway prometheus-alertmanager
   golang-go rustc libstd-rust-dev-windows
 )
 sudo=""

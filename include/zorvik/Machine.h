@@ -55,20 +55,22 @@ enum TQuestion : std::uint8_t {
 // The machine, as one answer states it. TOSInfo's answers are what the process is told (its
 // manifest decides them); the rest are the machine's own, as TWinInfo's questions give them.
 struct TMachine {
-  TWinVersion Version;                          // TWinInfo::Version
-  TWinVersion ToldVersion;                      // TWinInfo::ToldVersion
-  TWinRelease Release;                          // TWinInfo::Release
-  std::string FeatureUpdate;                    // TWinInfo::FeatureUpdate
-  int UpdateBuildRevision;                      // TWinInfo::UpdateBuildRevision
-  TEdition Edition;                             // the edition, with TWinInfo::Edition as its name
-  TArchitecture ProcessArchitecture;            // TWinInfo::ProcessArchitecture
-  TArchitecture NativeArchitecture;             // TWinInfo::NativeArchitecture
-  TWineInfo Wine;                               // TWinInfo::Wine
-  TCompatibilityLayer CompatibilityLayer;       // TWinInfo::CompatibilityLayer
-  TSupport Support;                             // TWinInfo::Support
-  std::string Name;                             // TWinInfo::DisplayName
-  TOSProduct Product;                           // TOSInfo::Product
-  int BuildNumber;                              // TOSInfo::BuildNumber
+  TWinVersion Version;                     // TWinInfo::Version
+  TWinVersion ToldVersion;                 // TWinInfo::ToldVersion
+  TWinRelease Release;                     // TWinInfo::Release
+  std::string FeatureUpdate;               // TWinInfo::FeatureUpdate
+  int UpdateBuildRevision;                 // TWinInfo::UpdateBuildRevision
+  TEdition Edition;                        // the edition, with TWinInfo::Edition as its name
+  TArchitecture ProcessArchitecture;       // TWinInfo::ProcessArchitecture
+  TArchitecture NativeArchitecture;        // TWinInfo::NativeArchitecture
+  TWineInfo Wine;                          // TWinInfo::Wine
+  TCompatibilityLayer CompatibilityLayer;  // TWinInfo::CompatibilityLayer
+  TSupport Support;                        // TWinInfo::Support
+  int ServicePackNumber;  // the machine's own service pack's number, as the lifecycle table keys
+                          // it (6 of "Service Pack 6a", whatever a layer tells); 0 where none
+  std::string Name;       // TWinInfo::DisplayName
+  TOSProduct Product;     // TOSInfo::Product
+  int BuildNumber;        // TOSInfo::BuildNumber
   TOSProductType ProductType;                   // TOSInfo::ProductType; ptNA where it failed
   bool Server;                                  // TOSInfo::IsServer; false where it failed
   bool Wow64;                                   // TOSInfo::IsWOW64; false where it failed

@@ -645,7 +645,8 @@ TMachine detail::ReadMachine(TArchitecture builtFor) {
     m.CompatibilityLayer = {true, own.told, ReleaseNT(own.told, toldServer, m.Edition.SemiAnnual),
                             Win32CSDVersion, EnvironmentText("__COMPAT_LAYER")};
   }
-  m.Support = SupportOf(m.Release, m.Version.Build, m.Edition.Channel, MachineServicePack(own),
+  m.ServicePackNumber = MachineServicePack(own);
+  m.Support = SupportOf(m.Release, m.Version.Build, m.Edition.Channel, m.ServicePackNumber,
                         m.FeatureUpdate);
   m.Name = NameOf(m, own);
   // The report of the answers above, asking nothing again; where one of them failed, the lines

@@ -199,6 +199,21 @@ std::string OSInfoPrometheus(const TMachine& m, std::vector<std::string>& errors
     out.Label("channel", support.Channel);
     out.Value(detail::DateSeconds(end.date));
   }
+  // Always, dates or not: an ended machine without a date is counted too, and a server that
+  // keeps a newer table finds the machine's row by these labels alone, with no join.
+  out.Gauge("zorvik_windows_support_info",
+            "Whether the machine still gets security updates by osinfo's lifecycle table "
+            "(state: supported, ended or unknown), its servicing channel, why the state is "
+            "unknown, and what the table looks the machine up by: its release, build and "
+            "service pack's number; always 1.");
+  out.Sample("zorvik_windows_support_info");
+  out.Label("state", SupportStateNames[support.State]);
+  out.Label("channel", support.Channel);
+  out.Label("reason", SupportReasonNames[support.Reason]);
+  out.Label("release", WinReleaseNames[m.Release]);
+  out.Label("build", build);
+  out.Label("service_pack", rtl::IntToStr(m.ServicePackNumber));
+  out.Value("1");
   out.Gauge("zorvik_osinfo_build_info",
             "The version of osinfo that made this text and the month of its lifecycle table; "
             "always 1.");

@@ -27,9 +27,6 @@ const char* const ServicingChannelNames[scChannelCount] = {
 
 namespace {
 
-// The month of the facts the table holds.
-constexpr const char* kTableDate = "2026-08";
-
 // In rows, the fixed lifecycle's channel stands for every edition that has no row of its own
 // for that build, as it holds for every edition of the releases before Windows 10.
 constexpr TServicingChannel chAll = scFixed;
@@ -76,7 +73,7 @@ constexpr KeyKind kKeyKinds[] = {
     kByServicePack,  // wrWinXPx64
     kByServicePack,  // wrWinServer2003
     kByServicePack,  // wrWinServer2003R2, serviced as Server 2003
-    kByServicePack,  // wrWinHomeServer
+    kOneRow,         // wrWinHomeServer
     kByServicePack,  // wrWinVista
     kByServicePack,  // wrWinServer2008
     kByServicePack,  // wrWin7
@@ -101,106 +98,29 @@ constexpr std::uint16_t D(int year, int month, int day) {
   return static_cast<std::uint16_t>((year - 1990) << 9 | month << 5 | day);
 }
 
-constexpr std::uint16_t kAnyServicePack = 0xFFFF;
+// A row for every build or service pack of its release.
+constexpr std::uint16_t kAnyKey = 0xFFFF;
 
 struct Row {
   std::uint8_t release;  // TWinRelease
   std::uint8_t channel;  // Channel
-  std::uint16_t key;     // the build, or the service pack's number (kAnyServicePack)
+  std::uint16_t key;     // the build, the service pack's number, or kAnyKey
   std::uint16_t end;     // the last day of security updates
   std::uint16_t esu;     // the last day of paid Extended Security Updates, 0 where none
 };
 
-constexpr Row kRows[] = {
-    // Windows 11.
-    {wrWin11, scEnterpriseEducation, 28000, D(2029, 3, 13), 0},
-    {wrWin11, scHomePro, 28000, D(2028, 3, 14), 0},
-    {wrWin11, scEnterpriseEducation, 26200, D(2028, 10, 10), 0},
-    {wrWin11, scHomePro, 26200, D(2027, 10, 12), 0},
-    {wrWin11, scIotLtsc, 26100, D(2034, 10, 10), 0},
-    {wrWin11, scLtsc, 26100, D(2029, 10, 9), 0},
-    {wrWin11, scEnterpriseEducation, 26100, D(2027, 10, 12), 0},
-    {wrWin11, scHomePro, 26100, D(2026, 10, 13), 0},
-    {wrWin11, scEnterpriseEducation, 22631, D(2026, 11, 10), 0},
-    {wrWin11, scHomePro, 22631, D(2025, 11, 11), 0},
-    {wrWin11, scEnterpriseEducation, 22621, D(2025, 10, 14), 0},
-    {wrWin11, scHomePro, 22621, D(2024, 10, 8), 0},
-    {wrWin11, scEnterpriseEducation, 22000, D(2024, 10, 8), 0},
-    {wrWin11, scHomePro, 22000, D(2023, 10, 10), 0},
-    // Windows 10.
-    {wrWin10, chAll, 19045, D(2025, 10, 14), D(2028, 10, 10)},
-    {wrWin10, scIotLtsc, 19044, D(2032, 1, 13), 0},
-    {wrWin10, scLtsc, 19044, D(2027, 1, 12), 0},
-    {wrWin10, scEnterpriseEducation, 19044, D(2024, 6, 11), 0},
-    {wrWin10, scHomePro, 19044, D(2023, 6, 13), 0},
-    {wrWin10, chAll, 19043, D(2022, 12, 13), 0},
-    {wrWin10, scEnterpriseEducation, 19042, D(2023, 5, 9), 0},
-    {wrWin10, scHomePro, 19042, D(2022, 5, 10), 0},
-    {wrWin10, chAll, 19041, D(2021, 12, 14), 0},
-    {wrWin10, scEnterpriseEducation, 18363, D(2022, 5, 10), 0},
-    {wrWin10, scHomePro, 18363, D(2021, 5, 11), 0},
-    {wrWin10, chAll, 18362, D(2020, 12, 8), 0},
-    {wrWin10, scLtsc, 17763, D(2029, 1, 9), 0},
-    {wrWin10, scEnterpriseEducation, 17763, D(2021, 5, 11), 0},
-    {wrWin10, scHomePro, 17763, D(2020, 11, 10), 0},
-    {wrWin10, scEnterpriseEducation, 17134, D(2021, 5, 11), 0},
-    {wrWin10, scHomePro, 17134, D(2019, 11, 12), 0},
-    {wrWin10, scEnterpriseEducation, 16299, D(2020, 10, 13), 0},
-    {wrWin10, scHomePro, 16299, D(2019, 4, 9), 0},
-    {wrWin10, scEnterpriseEducation, 15063, D(2019, 10, 8), 0},
-    {wrWin10, scHomePro, 15063, D(2018, 10, 9), 0},
-    {wrWin10, scLtsc, 14393, D(2026, 10, 13), 0},
-    {wrWin10, scEnterpriseEducation, 14393, D(2019, 4, 9), 0},
-    {wrWin10, scHomePro, 14393, D(2018, 4, 10), 0},
-    {wrWin10, chAll, 10586, D(2017, 10, 10), 0},
-    {wrWin10, scLtsc, 10240, D(2025, 10, 14), 0},
-    {wrWin10, chAll, 10240, D(2017, 5, 9), 0},
-    {wrWin10, scIotCore, 10240, D(2020, 11, 10), 0},
-    // Windows Server since 2016, and its semi-annual and annual releases by build.
-    {wrWinServer2025, scServerLtsc, 0, D(2034, 11, 14), 0},
-    {wrWinServer2022, scServerLtsc, 0, D(2031, 10, 14), 0},
-    {wrWinServer2019, scServerLtsc, 0, D(2029, 1, 9), 0},
-    {wrWinServer2016, scServerLtsc, 0, D(2027, 1, 12), D(2030, 1, 12)},
-    {wrWinServerSemiAnnual, scServerAnnual, 25398, D(2026, 5, 12), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 19042, D(2022, 8, 9), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 19041, D(2021, 12, 14), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 18363, D(2021, 5, 11), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 18362, D(2020, 12, 8), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 17763, D(2020, 11, 10), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 17134, D(2019, 11, 12), 0},
-    {wrWinServerSemiAnnual, scServerSemiAnnual, 16299, D(2019, 4, 9), 0},
-    // The fixed lifecycle, by service pack.
-    {wrWinServer2012R2, chAll, 0, D(2023, 10, 10), D(2026, 10, 13)},
-    {wrWinServer2012, chAll, 0, D(2023, 10, 10), D(2026, 10, 13)},
-    {wrWin81, chAll, 0, D(2023, 1, 10), 0},
-    {wrWin8, chAll, 0, D(2016, 1, 12), 0},
-    {wrWin7, chAll, 1, D(2020, 1, 14), D(2023, 1, 10)},
-    {wrWin7, chAll, 0, D(2013, 4, 9), 0},
-    {wrWinServer2008R2, chAll, 1, D(2020, 1, 14), D(2023, 1, 10)},
-    {wrWinServer2008R2, chAll, 0, D(2013, 4, 9), 0},
-    {wrWinServer2008, chAll, 2, D(2020, 1, 14), D(2023, 1, 10)},
-    {wrWinServer2008, chAll, 1, D(2011, 7, 12), 0},  // its first release is Service Pack 1
-    {wrWinVista, chAll, 2, D(2017, 4, 11), 0},
-    {wrWinVista, chAll, 1, D(2011, 7, 12), 0},
-    {wrWinVista, chAll, 0, D(2010, 4, 13), 0},
-    {wrWinHomeServer, chAll, kAnyServicePack, D(2013, 1, 8), 0},
-    {wrWinServer2003, chAll, 2, D(2015, 7, 14), 0},  // R2 too
-    {wrWinServer2003, chAll, 1, D(2009, 4, 14), 0},
-    {wrWinServer2003, chAll, 0, D(2007, 4, 10), 0},
-    {wrWinXPx64, chAll, 2, D(2014, 4, 8), 0},
-    {wrWinXP, chAll, 3, D(2014, 4, 8), 0},
-    {wrWinXP, chAll, 2, D(2010, 7, 13), 0},
-    {wrWinXP, chAll, 1, D(2006, 10, 10), 0},
-    {wrWin2000Server, chAll, 4, D(2010, 7, 13), 0},
-    {wrWin2000Professional, chAll, 4, D(2010, 7, 13), 0},
-    {wrWinNT4Server, chAll, 6, D(2004, 12, 31), 0},
-    {wrWinNT4Workstation, chAll, 6, D(2004, 6, 30), 0},
-    {wrWinMe, chAll, kAnyServicePack, D(2006, 7, 11), 0},
-    {wrWin98SE, chAll, kAnyServicePack, D(2006, 7, 11), 0},
-    {wrWin98, chAll, kAnyServicePack, D(2006, 7, 11), 0},
-    {wrWin95OSR2, chAll, kAnyServicePack, D(2001, 12, 31), 0},
-    {wrWin95, chAll, kAnyServicePack, D(2001, 12, 31), 0},
-};
+#include "lifecycle/LifecycleRows.inc"
+
+// Every row keyed as its release's key kind says: any build or service pack for a release of
+// one row a channel, a build or a service pack for the others.
+constexpr bool RowsKeyedAsTheirReleases() {
+  for (const Row& row : kRows) {
+    const KeyKind kind = kKeyKinds[row.release];
+    if (kind == kNoRows || (kind == kOneRow) != (row.key == kAnyKey)) return false;
+  }
+  return true;
+}
+static_assert(RowsKeyedAsTheirReleases(), "each row keyed as its release's key kind says");
 
 // The machine's channel: Windows 10 and 11's by the edition, the servers' by the release.
 TServicingChannel MachineChannel(TWinRelease release, int build, TServicingChannel edition) {
@@ -278,7 +198,7 @@ std::string Scope(TWinRelease release, const Row& row, const std::string& featur
   if (row.channel == scServerLtsc || release == wrWinServerSemiAnnual) {
     scope += ", ";
     scope += channel;
-  } else if (row.key != 0 && row.key != kAnyServicePack) {
+  } else if (row.key != 0 && row.key != kAnyKey) {
     scope += ", Service Pack ";
     scope += static_cast<char>('0' + row.key);
   }
@@ -307,7 +227,7 @@ TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edi
   for (const Row& row : kRows) {
     if (row.release != asRelease) continue;
     known = true;
-    if (row.key != key && row.key != kAnyServicePack) {
+    if (row.key != key && row.key != kAnyKey) {
       older = older && key < row.key;
       newer = newer && key > row.key;
       continue;

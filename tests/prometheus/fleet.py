@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""fleet.py STATE OSINFO-X86 OSINFO-X64 RULES: osinfo's metrics as a fleet's Prometheus takes
+"""fleet.py STATE OSINFO-X86 OSINFO-X64 PROMETHEUS-DIR: osinfo's metrics as a fleet's Prometheus takes
 them. Under Wine, osinfo --prometheus of both architectures must be text that promtool accepts,
 with the labels of osinfo --json; --textfile must replace its file whole (a reader that reads it
 all the while finds the old text or the new one, never a part or nothing), and must refuse a
 folder that is missing or cannot be written with a message, status 1 and nothing left behind.
 All on Wine's win10, checked to be presented (presented.py).
-Then a real Prometheus, with the rules, scrapes node_exporter's textfile collector reading that
-folder and a Pushgateway to which the other osinfo's text is pushed: the series it stores must
+Then a real Prometheus, with the program ZIP's prometheus.yml and rules (PROMETHEUS-DIR holds
+them), scrapes node_exporter's textfile collector reading that folder and a Pushgateway to which
+the other osinfo's text is pushed, as its windows and pushgateway jobs: the series it stores must
 carry the JSON's texts exactly, and the rules must count both machines. Every server listens on
 127.0.0.1, on a free port, and is stopped whatever the outcome."""
+import http.server
 import json
 import os
 import shutil
@@ -182,6 +184,74 @@ def check_replacement(state, program, folder):
 GIVEN_PORTS = set()
 
 
+def shipped_config(prometheus_dir, folder, jobs, alertmanagers=(), lifecycle_rules=None):
+    """The program ZIP's prometheus.yml, its rules and its targets/, copied into folder as a
+    fleet would unpack them, with the targets of this test: jobs {"windows" or "pushgateway":
+    [(address, instance or None)]}, the Alertmanagers' addresses, and the server's lifecycle
+    table given as text (else the shipped one). The one change made to the shipped files: both
+    intervals are 1 s, not 60 s. The path of the prometheus.yml."""
+    os.makedirs(os.path.join(folder, "targets"), exist_ok=True)
+    for name in ("zorvik_osinfo.rules.yml", "zorvik_lifecycle.rules.yml"):
+        shutil.copy(os.path.join(prometheus_dir, name), folder)
+    if lifecycle_rules is not None:
+        with open(os.path.join(folder, "zorvik_lifecycle.rules.yml"), "w") as f:
+            f.write(lifecycle_rules)
+    with open(os.path.join(prometheus_dir, "prometheus.yml")) as f:
+        config = f.read()
+    for interval in ("scrape_interval", "evaluation_interval"):
+        if f"  {interval}: 60s\n" not in config:
+            raise RuntimeError(f"the shipped prometheus.yml has no {interval} of 60s")
+        config = config.replace(f"  {interval}: 60s\n", f"  {interval}: 1s\n")
+    path = os.path.join(folder, "prometheus.yml")
+    with open(path, "w") as f:
+        f.write(config)
+    files = {"windows": jobs.get("windows", []), "pushgateway": jobs.get("pushgateway", []),
+             "alertmanagers": [(address, None) for address in alertmanagers]}
+    for name, targets in files.items():
+        groups = [{"targets": [address], **({"labels": {"instance": instance}} if instance else {})}
+                  for address, instance in targets]
+        with open(os.path.join(folder, "targets", name + ".yml"), "w") as f:
+            json.dump(groups, f)  # JSON is YAML
+    return path
+
+
+class Webhook:
+    """An HTTP receiver on 127.0.0.1 for Alertmanager's webhook: each notification's JSON body,
+    by its path, in the order received."""
+
+    def __init__(self):
+        received = self.received = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                received.append((self.path, json.loads(body)))
+                self.send_response(200)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def alerts(self, path):
+        """{(alertname, instance): status} of the last notifications posted to path."""
+        got = {}
+        for posted, body in list(self.received):
+            if posted == path:
+                for alert in body["alerts"]:
+                    got[(alert["labels"]["alertname"], alert["labels"].get("instance"))] = \
+                        alert["status"]
+        return got
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
 def free_port():
     """A port of 127.0.0.1 that nothing listens on now and that this run has not given out
     before: the system may well give one port twice (in about one run of the support fleet's
@@ -298,7 +368,8 @@ def observe(port, want):
 
 
 def check_prometheus(state, machine, programs, rules, scratch):
-    """A real Prometheus, node_exporter's textfile collector and a Pushgateway."""
+    """A real Prometheus with the program ZIP's prometheus.yml and rules (rules: their folder),
+    node_exporter's textfile collector and a Pushgateway."""
     failures, servers = [], []
     folder = os.path.join(scratch, "textfile")
     os.makedirs(folder)
@@ -314,19 +385,10 @@ def check_prometheus(state, machine, programs, rules, scratch):
         return [f"the textfile's zorvik_windows_info {written}, the JSON {want['textfile'][0]}"]
     want["pushed"] = json_labels(machine_json(state, machine, pushed_osinfo))
     ports = {name: free_port() for name in ("node", "push", "prometheus")}
-    config = os.path.join(scratch, "prometheus.yml")
-    with open(config, "w") as f:
-        f.write(f"""global:
-  scrape_interval: 1s
-  evaluation_interval: 1s
-rule_files: [{json.dumps(os.path.abspath(rules))}]
-scrape_configs:
-  - job_name: node
-    static_configs: [{{targets: ["127.0.0.1:{ports['node']}"], labels: {{instance: textfile}}}}]
-  - job_name: pushgateway
-    honor_labels: true
-    static_configs: [{{targets: ["127.0.0.1:{ports['push']}"]}}]
-""")
+    # The node_exporter stands for a machine's windows_exporter: the same textfile collector.
+    config = shipped_config(rules, os.path.join(scratch, "config"), {
+        "windows": [(f"127.0.0.1:{ports['node']}", "textfile")],
+        "pushgateway": [(f"127.0.0.1:{ports['push']}", None)]})
     commands = {
         "node": ["prometheus-node-exporter", f"--web.listen-address=127.0.0.1:{ports['node']}",
                  "--collector.disable-defaults", "--collector.textfile",

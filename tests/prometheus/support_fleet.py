@@ -22,12 +22,14 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+LIFECYCLE = os.path.join(HERE, "..", "..", "tools", "lifecycle.py")
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
 import unchanged  # noqa: E402  what osinfo 1.2.0 answered
 import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
 from expected_osinfo import expected_support  # noqa: E402
-from fleet import NAME, free_port, json_labels, query, samples, stop, verdict, wait_ready  # noqa: E402
+from fleet import (NAME, Webhook, free_port, json_labels, query, samples,  # noqa: E402
+                   shipped_config, stop, verdict, wait_ready)
 from presented import (CURRENT_VERSION, PRODUCT_OPTIONS, SESSION, WINDOWS, Machine,  # noqa: E402
                        both_views, main_of, present, read_values, run, winpath, write_values)
 
@@ -50,7 +52,15 @@ PRESENTED = {
                    ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
     "win11-24h2": (("10.0", "26100", "WinNT"),
                    ("Windows 11", "24H2", "unknown", "", "", "")),
+    # Before its first service pack: ended, on no date that the table gives.
+    "winxp-sp0": (("5.1", "2600", "WinNT"), ("Windows XP", "", "ended", "fixed", "", "")),
+    # A build that osinfo's table lacks: unknown by the machine, dated by the server's row.
+    "win11-28100": (("10.0", "28100", "WinNT"), ("Windows 11", "", "unknown", "", "", "")),
 }
+# The row that the server's table adds, for a feature update that came after osinfo's table, in
+# the form of library/lifecycle/lifecycle.tsv: one date for every edition of build 28100.
+SERVER_ROW = "Windows 11\tall\tbuild 28100\t2026-01-13\t-\n"
+SERVER_DATED = {"win11-28100": "2026-01-13"}
 
 
 def build_machine(name, version, build, product_type):
@@ -140,25 +150,48 @@ def resident_kib(process):
         return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
-def fleet_failures(machines, folders, root, rules):
-    """One node_exporter a machine and one Prometheus with the rules, asked through its API."""
+def server_table(root):
+    """The server's lifecycle rules: the shipped table with SERVER_ROW added, made by the
+    documented command."""
+    extra = os.path.join(root, "newer.tsv")
+    with open(extra, "w") as f:
+        f.write(SERVER_ROW)
+    return subprocess.run([sys.executable, LIFECYCLE, "rules", extra], check=True,
+                          capture_output=True, text=True).stdout
+
+
+def alertmanager_config(prometheus_dir, root, webhook):
+    """The program ZIP's alertmanager.yml, its receivers' URLs on the test's webhook, and its
+    group's first wait and the wait for a group's later alerts 1 s rather than 30 s and 5 min."""
+    with open(os.path.join(prometheus_dir, "alertmanager.yml")) as f:
+        config = f.read()
+    for receiver in ("on-call", "planning"):
+        old = f"url: http://alerts.example.com/zorvik/{receiver}"
+        if old not in config:
+            raise RuntimeError(f"the shipped alertmanager.yml has no {old}")
+        config = config.replace(old, f"url: {webhook.url}/{receiver}")
+    for wait in ("group_wait: 30s", "group_interval: 5m"):
+        if f"  {wait}\n" not in config:
+            raise RuntimeError(f"the shipped alertmanager.yml has no {wait}")
+        config = config.replace(f"  {wait}\n", f"  {wait.split(':')[0]}: 1s\n")
+    path = os.path.join(root, "alertmanager.yml")
+    with open(path, "w") as f:
+        f.write(config)
+    return path
+
+
+def fleet_failures(machines, folders, root, prometheus_dir):
+    """One node_exporter a machine, one Prometheus with the program ZIP's prometheus.yml, its
+    rules and a lifecycle table with SERVER_ROW, asked through its API; then the alerts, which
+    Prometheus keeps while no Alertmanager answers, delivered by one started only then."""
     failures, servers = [], []
     ports = {name: free_port() for name in machines}
-    prometheus_port = free_port()
-    targets = "\n".join(
-        f"      - targets: [\"127.0.0.1:{port}\"]\n        labels: {{instance: {name}}}"
-        for name, port in ports.items())
-    config = os.path.join(root, "prometheus.yml")
-    with open(config, "w") as f:
-        f.write(f"""global:
-  scrape_interval: 1s
-  evaluation_interval: 1s
-rule_files: [{json.dumps(os.path.abspath(rules))}]
-scrape_configs:
-  - job_name: node
-    static_configs:
-{targets}
-""")
+    prometheus_port, alertmanager_port = free_port(), free_port()
+    config = shipped_config(
+        prometheus_dir, os.path.join(root, "config"),
+        {"windows": [(f"127.0.0.1:{port}", name) for name, port in ports.items()]},
+        [f"127.0.0.1:{alertmanager_port}"], server_table(root))
+    webhook = Webhook()
     began = time.monotonic()
     try:
         for name, port in ports.items():
@@ -169,22 +202,63 @@ scrape_configs:
                             log, servers)
             wait_ready(f"http://127.0.0.1:{port}/metrics", process, log)
         log = os.path.join(root, "prometheus.log")
+        # Firing alerts are sent again every second, not every minute: the test's Alertmanager
+        # starts late.
         prometheus = start(["prometheus", f"--config.file={config}",
                             f"--storage.tsdb.path={os.path.join(root, 'tsdb')}",
-                            f"--web.listen-address=127.0.0.1:{prometheus_port}"], log, servers)
+                            f"--web.listen-address=127.0.0.1:{prometheus_port}",
+                            "--rules.alert.resend-delay=1s"], log, servers)
         wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", prometheus, log)
         deadline = time.monotonic() + 90
         while True:
-            failures, report = observe(prometheus_port, machines)
+            failures, report, expected = observe(prometheus_port, machines)
             if not failures or time.monotonic() > deadline:
                 break
             time.sleep(1)
-        if not failures:
-            print(f"  Prometheus: {report}; {len(machines)} node_exporters; "
-                  f"{time.monotonic() - began:.1f} s from the first start to every answer; "
-                  f"Prometheus's resident memory {resident_kib(prometheus) // 1024} MiB")
+        if failures:
+            return failures
+        print(f"  Prometheus: {report}; {len(machines)} node_exporters; "
+              f"{time.monotonic() - began:.1f} s from the first start to every answer; "
+              f"Prometheus's resident memory {resident_kib(prometheus) // 1024} MiB")
+        # Only now an Alertmanager: Prometheus has kept the alerts that it could not send.
+        failures += delivery_failures(prometheus_dir, root, webhook, alertmanager_port,
+                                      expected, servers)
     finally:
         stop(servers)
+        webhook.close()
+    return failures
+
+
+def delivery_failures(prometheus_dir, root, webhook, port, expected, servers):
+    """Alertmanager with the program ZIP's alertmanager.yml must post to the on-call receiver
+    exactly the machines that no longer get security updates, dated or not, and to the planners
+    exactly those whose end is within 90 days; nothing of any other machine."""
+    log = os.path.join(root, "alertmanager.log")
+    process = start(["prometheus-alertmanager",
+                     f"--config.file={alertmanager_config(prometheus_dir, root, webhook)}",
+                     f"--storage.path={os.path.join(root, 'alertmanager')}",
+                     f"--web.listen-address=127.0.0.1:{port}", "--cluster.listen-address="],
+                    log, servers)
+    wait_ready(f"http://127.0.0.1:{port}/-/ready", process, log)
+    began = time.monotonic()
+    want = {"/on-call": {("ZorvikWindowsUnsupported", name): "firing"
+                         for name in expected["unsupported"]},
+            "/planning": {("ZorvikWindowsSupportEndsSoon", name): "firing"
+                          for name in expected["ends_soon"]}}
+    deadline = time.monotonic() + 60
+    while True:
+        got = {path: webhook.alerts(path) for path in want}
+        if got == want or time.monotonic() > deadline:
+            break
+        time.sleep(0.5)
+    others = {path for path, _ in webhook.received} - set(want)
+    failures = [f"Alertmanager posted to {path}: {sorted(got[path].items())}, not "
+                f"{sorted(want[path].items())}" for path in want if got[path] != want[path]]
+    failures += [f"Alertmanager posted to {path}, which no route names" for path in others]
+    if not failures:
+        print(f"  Alertmanager, started after the alerts fired: {len(want['/on-call'])} machines "
+              f"to the on-call receiver, {len(want['/planning'])} to the planners, "
+              f"{time.monotonic() - began:.1f} s after its start")
     return failures
 
 
@@ -194,48 +268,73 @@ def seconds(date):
 
 
 def observe(port, machines):
+    """Prometheus's answers against the JSONs: the series, the counts and the firing alerts,
+    each machine dated by the server's table where it has a row (SERVER_DATED), else by its
+    own. Returns the failures, a report, and the machines that must be alerted on."""
     failures = []
     info = {s["metric"]["instance"]: s["metric"] for s in query(port, "zorvik_windows_info")}
     ends = {s["metric"]["instance"]: s["value"][1]
             for s in query(port, "zorvik_windows_security_updates_end_timestamp_seconds")}
-    ended, unsupported_counts = set(), {}
+    dated = {s["metric"]["instance"]: s["value"][1] for s in
+             query(port, "instance:zorvik_windows_security_updates_end:timestamp_seconds")}
+    support = {s["metric"]["instance"]: s["metric"]
+               for s in query(port, "zorvik_windows_support_info")}
+    now = time.time()
+    unsupported, ends_soon, unsupported_counts, unknown = set(), set(), {}, 0
     for name, answers in machines.items():
         got = info.get(name, {})
         # Prometheus keeps no empty label: an empty answer is a missing one there.
         for label, key in (("release", "release"), ("feature_update", "featureUpdate")):
             if got.get(label, "") != answers[key]:
                 failures.append(f"{name} {label}: {got.get(label)!r}, the JSON {answers[key]!r}")
-        end = answers["support"]["securityUpdatesEnd"]
-        if ends.get(name) != (seconds(end) if end else None):
-            failures.append(f"{name}: end {ends.get(name)}, the JSON {end!r}")
-        if answers["support"]["state"] == "ended" and end:
-            ended.add(name)
+        own = answers["support"]["securityUpdatesEnd"]
+        if ends.get(name) != (seconds(own) if own else None):
+            failures.append(f"{name}: end {ends.get(name)}, the JSON {own!r}")
+        labels = {k: v for k, v in support.get(name, {}).items()
+                  if k in ("state", "channel", "reason")}
+        want_labels = {k: answers["support"][k] for k in ("state", "channel", "reason")
+                       if answers["support"][k]}
+        if labels != want_labels:
+            failures.append(f"{name}: zorvik_windows_support_info {labels}, the JSON "
+                            f"{want_labels}")
+        end = SERVER_DATED.get(name, own)
+        if dated.get(name) != (seconds(end) if end else None):
+            failures.append(f"{name}: the rules' end {dated.get(name)}, not {end!r}")
+        if end and int(seconds(end)) + 86400 <= now or \
+                not end and answers["support"]["state"] == "ended":
+            unsupported.add(name)
             key = (answers["release"], answers["featureUpdate"])
             unsupported_counts[key] = unsupported_counts.get(key, 0) + 1
+        elif end and int(seconds(end)) + 86400 <= now + 90 * 86400:
+            ends_soon.add(name)
+        elif not end:
+            unknown += 1
     counts = {(c["metric"]["release"], c["metric"].get("feature_update", "")): int(c["value"][1])
               for c in query(port, "release_feature_update:zorvik_windows_unsupported:count")}
     if counts != unsupported_counts:
         failures.append(f"machines out of support by release and feature update: {counts}, "
-                        f"the JSONs {unsupported_counts}")
-    unknown = sum(int(c["value"][1])
-                  for c in query(port, "release_feature_update:zorvik_windows_support_unknown:count"))
-    want_unknown = sum(1 for a in machines.values() if not a["support"]["securityUpdatesEnd"])
-    if unknown != want_unknown:
-        failures.append(f"machines of unknown support: {unknown}, the JSONs {want_unknown}")
-    firing = {a["metric"]["instance"] for a in query(
-        port, 'ALERTS{alertname="ZorvikWindowsUnsupported",alertstate="firing"}')}
-    if firing != ended:
-        failures.append(f"ZorvikWindowsUnsupported fires for {sorted(firing)}, "
-                        f"not {sorted(ended)}")
+                        f"the JSONs and the server's table {unsupported_counts}")
+    counted = sum(int(c["value"][1]) for c in
+                  query(port, "release_feature_update:zorvik_windows_support_unknown:count"))
+    if counted != unknown:
+        failures.append(f"machines of unknown support: {counted}, not {unknown}")
+    firing = {}
+    for alert in query(port, 'ALERTS{alertstate="firing"}'):
+        firing.setdefault(alert["metric"]["alertname"], set()).add(alert["metric"]["instance"])
+    want_firing = {"ZorvikWindowsUnsupported": unsupported, "ZorvikWindowsSupportEndsSoon": ends_soon}
+    want_firing = {name: machines for name, machines in want_firing.items() if machines}
+    if firing != want_firing:
+        failures.append(f"the alerts fire for {firing}, not {want_firing}")
     errors = {s["metric"]["instance"]: s["value"][1]
               for s in query(port, "node_textfile_scrape_error")}
     if set(errors) != set(machines) or any(v != "0" for v in errors.values()):
         failures.append(f"node_textfile_scrape_error: {errors}")
-    return failures, (f"{len(info)} machines, {len(firing)} of them past their security "
-                      f"updates ({', '.join(sorted(firing))})")
+    return failures, (f"{len(info)} machines, {len(unsupported)} of them past their security "
+                      f"updates ({', '.join(sorted(unsupported))})"), \
+        {"unsupported": unsupported, "ends_soon": ends_soon}
 
 
-def main(state, fleet, osinfo32, rules):
+def main(state, fleet, osinfo32, prometheus_dir):
     root = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
     today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
     try:
@@ -250,7 +349,7 @@ def main(state, fleet, osinfo32, rules):
         failures += unchanged.problems(machines, {
             name: open(os.path.join(folder, NAME), encoding="utf-8").read()
             for name, folder in folders.items()})
-        failures += fleet_failures(machines, folders, root, rules)
+        failures += fleet_failures(machines, folders, root, prometheus_dir)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     return verdict(failures)

@@ -13,7 +13,10 @@ FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers-1.2.
 # The JSON's keys (an object's as "object.key") and the Prometheus text's lines that later
 # versions add, by their start.
 ADDED_KEYS = {"support.reason"}
-ADDED_LINES = ()
+ADDED_LINES = ("# HELP zorvik_windows_support_info ", "# TYPE zorvik_windows_support_info ",
+               "zorvik_windows_support_info{")
+# The machines that the fleet test has made since, which 1.2.0 never answered on.
+ADDED_MACHINES = {"winxp-sp0", "win11-28100"}
 LAST_RUN = "zorvik_osinfo_last_run_timestamp_seconds "
 # The version of osinfo that made the text, which each version changes.
 BUILD_INFO = re.compile(r'^(zorvik_osinfo_build_info\{version=")[^"]*"')
@@ -56,7 +59,8 @@ def problems(machines, texts):
         return []
     with open(FIXTURE) as f:
         before = json.load(f)
-    found = [f"{name}: no answers of 1.2.0 to compare" for name in now if name not in before]
+    found = [f"{name}: no answers of 1.2.0 to compare" for name in now
+             if name not in before and name not in ADDED_MACHINES]
     found += [f"{name}: 1.2.0 answered, now no machine" for name in before if name not in now]
     for name in sorted(set(now) & set(before)):
         old, new = flat(before[name]["json"]), flat(now[name]["json"])

@@ -60,6 +60,13 @@ TEST(Prometheus, EveryMetricWithItsHelpAndType) {
             "# HELP zorvik_windows_extended_security_updates_end_timestamp_seconds The last day "
             "of paid Extended Security Updates, at 00:00 UTC; none where none are sold.\n"
             "# TYPE zorvik_windows_extended_security_updates_end_timestamp_seconds gauge\n"
+            "# HELP zorvik_windows_support_info Whether the machine still gets security updates "
+            "by osinfo's lifecycle table (state: supported, ended or unknown), its servicing "
+            "channel, why the state is unknown, and what the table looks the machine up by: its "
+            "release, build and service pack's number; always 1.\n"
+            "# TYPE zorvik_windows_support_info gauge\n"
+            "zorvik_windows_support_info{state=\"supported\",channel=\"home-pro\",reason=\"\","
+            "release=\"Windows 11\",build=\"26100\",service_pack=\"0\"} 1\n"
             "# HELP zorvik_osinfo_build_info The version of osinfo that made this text and the "
             "month of its lifecycle table; always 1.\n"
             "# TYPE zorvik_osinfo_build_info gauge\n"
@@ -159,17 +166,38 @@ TEST(Prometheus, SupportEndsAreSeriesOnlyWhereTheTableHasThem) {
     const char* what;
     Machine machine;
     std::vector<std::string> ends;  // the end's, then the paid end's, as "channel=value"
+    const char* support;            // zorvik_windows_support_info's state, channel, reason and
+                                    // service pack, always there
   };
   const Row rows[] = {
       {"10 22H2, with its paid years",
        systems::Win10(19045, 0, 0x30),
-       {"home-pro=1760400000", "home-pro=1854748800"}},
-      {"Server 2022", systems::Win10(20348, 0, 0x07, 3), {"server-ltsc=1949702400"}},
-      {"11 24H2 of an edition that tells no channel", systems::Win10(26100, 0, 0x1C), {}},
-      {"a build newer than the table", systems::Win10(28100, 0, 0x30), {}},
+       {"home-pro=1760400000", "home-pro=1854748800"},
+       "ended home-pro  0"},
+      {"Server 2022",
+       systems::Win10(20348, 0, 0x07, 3),
+       {"server-ltsc=1949702400"},
+       "supported server-ltsc  0"},
+      {"11 24H2 of an edition that tells no channel",
+       systems::Win10(26100, 0, 0x1C),
+       {},
+       "unknown  edition-names-no-channel 0"},
+      {"a build newer than the table",
+       systems::Win10(28100, 0, 0x30),
+       {},
+       "unknown home-pro build-newer-than-table 0"},
+      {"XP before its first service pack: ended, on no date of the table",
+       systems::Nt(5, 1, 2600, "", 0, 1),
+       {},
+       "ended fixed  0"},
+      {"XP, Service Pack 3",
+       systems::Nt(5, 1, 2600, "Service Pack 3", 3, 1),
+       {"fixed=1396915200"},
+       "ended fixed  3"},
   };
   for (const Row& row : rows) {
     Machine m = row.machine;
+    m.fileTime = kNow;
     const exposition::Parsed parsed = exposition::Parse(Prometheus(m));
     ASSERT_EQ(parsed.error, "") << row.what;
     std::vector<std::string> ends;
@@ -180,6 +208,16 @@ TEST(Prometheus, SupportEndsAreSeriesOnlyWhereTheTableHasThem) {
       }
     }
     EXPECT_EQ(ends, row.ends) << row.what;
+    const auto support = exposition::Of(parsed, "zorvik_windows_support_info");
+    ASSERT_EQ(support.size(), 1u) << row.what;
+    const auto& labels = support[0].labels;
+    const auto label = [&labels](const char* name) {
+      return labels.count(name) != 0 ? labels.at(name) : std::string("<none>");
+    };
+    EXPECT_EQ(label("state") + " " + label("channel") + " " + label("reason") + " " +
+                  label("service_pack"),
+              row.support)
+        << row.what;
     EXPECT_EQ(exposition::Of(parsed, "zorvik_osinfo_build_info").at(0).labels.at("lifecycle_table"),
               "2026-08");
   }
@@ -201,30 +239,41 @@ TEST(Prometheus, WineHasItsSeriesAndWindowsNone) {
                                                 {"host_release", "6.1.0-28-amd64"}}));
 }
 
-TEST(Prometheus, OnlyTheTimestampChangesFromRunToRun) {
+// The clock changes the timestamp, and the support's state by its date; nothing else.
+TEST(Prometheus, OnlyTheTimestampAndTheStateChangeFromRunToRun) {
   struct Row {
     const char* what;
     std::optional<std::uint64_t> fileTime;
     const char* seconds;
+    const char* state;
+    const char* reason;
   };
   const Row rows[] = {
-      {"no clock", std::nullopt, "0.000"},
-      {"before 1970", 1000, "0.000"},
-      {"1970", 116444736000000000ull, "0.000"},
-      {"a whole second", 116444736000000000ull + 10000000ull, "1.000"},
-      {"now", kNow, "1765965600.042"},
-      {"far ahead", 116444736000000000ull + 99999999999999ull * 10000, "99999999999.999"},
+      {"no clock", std::nullopt, "0.000", "unknown", "clock-unread"},
+      {"before 1970", 1000, "0.000", "supported", ""},
+      {"1970", 116444736000000000ull, "0.000", "supported", ""},
+      {"a whole second", 116444736000000000ull + 10000000ull, "1.000", "supported", ""},
+      {"now", kNow, "1765965600.042", "supported", ""},
+      {"far ahead", 116444736000000000ull + 99999999999999ull * 10000, "99999999999.999", "ended",
+       ""},
   };
   std::string first;
   for (const Row& row : rows) {
     Machine m = Machine::Windows11();
     m.fileTime = row.fileTime;
     const std::string text = Prometheus(m);
-    const auto stamp =
-        exposition::Of(exposition::Parse(text), "zorvik_osinfo_last_run_timestamp_seconds");
+    const auto samples = exposition::Parse(text);
+    const auto stamp = exposition::Of(samples, "zorvik_osinfo_last_run_timestamp_seconds");
     ASSERT_EQ(stamp.size(), 1u) << row.what;
     EXPECT_EQ(stamp[0].value, row.seconds) << row.what;
-    const std::string rest = text.substr(0, text.rfind('\n', text.size() - 2));
+    const auto support = exposition::Of(samples, "zorvik_windows_support_info");
+    ASSERT_EQ(support.size(), 1u) << row.what;
+    EXPECT_EQ(support[0].labels.at("state"), row.state) << row.what;
+    EXPECT_EQ(support[0].labels.at("reason"), row.reason) << row.what;
+    std::string rest = text.substr(0, text.rfind('\n', text.size() - 2));
+    const std::size_t line = rest.find("\nzorvik_windows_support_info{");
+    ASSERT_NE(line, std::string::npos) << row.what;
+    rest.erase(line, rest.find('\n', line + 1) - line);
     if (first.empty()) first = rest;
     EXPECT_EQ(rest, first) << row.what;
   }

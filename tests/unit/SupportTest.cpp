@@ -3,11 +3,16 @@
 // unknown or ended without a date, and the clock on either side of an end.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 #include <zorvik/WinInfo.h>
 #include <zorvik/osinfo.h>
 
+#include "lifecycle/Support.h"
 #include "tests/unit/FakeMachine.h"
 #include "tests/unit/Systems.h"
 
@@ -312,3 +317,84 @@ TEST(SupportText, TheCFaceTextsAndTheirNumbers) {
 }
 
 }  // namespace
+
+#ifdef ZORVIK_LIFECYCLE_RULES
+// The table that a fleet's Prometheus keeps is the library's: each of its rows is the date that
+// osinfo's own lookup gives a machine of that release, key and channel, and each date that the
+// lookup gives one of them has its row.
+TEST(ServerTable, IsTheLibrarysOwnLookup) {
+  std::ifstream file(ZORVIK_LIFECYCLE_RULES);
+  ASSERT_TRUE(file) << ZORVIK_LIFECYCLE_RULES;
+  // "release|build|service pack|channel|which" -> seconds, and each release's keys.
+  std::map<std::string, std::string> rows;
+  std::map<std::string, std::set<std::pair<int, int>>> keys;
+  const std::regex record(R"(- record: zorvik_lifecycle_(\w+)_end_timestamp_seconds)");
+  const std::regex value(R"(expr: vector\((\d+)\))");
+  const std::regex label(R"re((\w+): "([^"]*)")re");
+  std::string line;
+  std::string which;
+  std::string seconds;
+  while (std::getline(file, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, record)) {
+      which = match[1];
+    } else if (!which.empty() && std::regex_search(line, match, value)) {
+      seconds = match[1];
+    } else if (!which.empty() && line.find("labels:") != std::string::npos) {
+      std::map<std::string, std::string> labels;
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), label);
+           it != std::sregex_iterator(); ++it) {
+        labels[(*it)[1]] = (*it)[2];
+      }
+      const std::string build = labels["build"];
+      const std::string servicePack = labels["service_pack"];
+      const std::string name = labels["release"] + "|" + build + "|" + servicePack + "|" +
+                               labels["channel"] + "|" + which;
+      EXPECT_TRUE(rows.emplace(name, seconds).second) << "a row twice: " << name;
+      keys[labels["release"]].insert(
+          {build.empty() ? 0 : std::stoi(build), servicePack.empty() ? 0 : std::stoi(servicePack)});
+      which.clear();
+    }
+  }
+  ASSERT_GT(rows.size(), 100u);
+  Machine m = Ws(19045, kPro);
+  m.fileTime = kToday;
+  Boot boot(m);
+  std::set<std::string> matched;
+  for (int release = 0; release < wrReleaseCount; ++release) {
+    // The semi-annual servers are "Windows Server", as a server that osinfo does not know is.
+    const std::string name = WinReleaseNames[release];
+    for (const auto& [build, servicePack] : keys[name]) {
+      // The channels that an edition can name.
+      for (int channel = scNone; channel <= scIotCore; ++channel) {
+        const TSupport support =
+            detail::SupportOf(static_cast<TWinRelease>(release), build,
+                              static_cast<TServicingChannel>(channel), servicePack, std::string());
+        const struct {
+          const char* which;
+          const TDate& date;
+        } ends[] = {{"security_updates", support.SecurityUpdatesEndDate},
+                    {"extended_security_updates", support.ExtendedSecurityUpdatesEndDate}};
+        for (const auto& end : ends) {
+          if (end.date.Year == 0) continue;
+          const std::string row =
+              name + "|" + (build != 0 ? std::to_string(build) : "") + "|" +
+              (servicePack != 0 || build == 0 ? std::to_string(servicePack) : "") + "|" +
+              support.Channel + "|" + end.which;
+          // A release of one row a channel has neither key.
+          const std::string any = name + "||" + "|" + support.Channel + "|" + end.which;
+          const auto found = rows.count(row) != 0 ? rows.find(row) : rows.find(any);
+          if (found == rows.end()) {
+            ADD_FAILURE() << "the server's table has no row " << row;
+            continue;
+          }
+          EXPECT_EQ(found->second, detail::DateSeconds(end.date)) << found->first;
+          matched.insert(found->first);
+        }
+      }
+    }
+  }
+  for (const auto& row : rows)
+    EXPECT_EQ(matched.count(row.first), 1u) << "not osinfo's: " << row.first;
+}
+#endif

@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""bench/fleet_bench.py [MACHINES [SECONDS]]: the fleet's rules at a fleet's scale. MACHINES
+(10,000) synthetic machines, each with osinfo's series as osinfo 1.3.0 writes them and an
+instance label of its own, of a fleet's mix (MIX: half Windows 11, most of it still supported, a
+quarter Windows 10 22H2, servers, a few older machines and a few that no table dates), in one
+textfile that node_exporter serves; one Prometheus with the
+program ZIP's prometheus.yml (the Pushgateway's job, which keeps the file's instance labels), its
+rules and the server's lifecycle table scrapes it, and evaluates the rules, every 15 s for
+SECONDS (180). Prints the series, each rule group's prometheus_rule_group_last_duration_seconds
+(the median and the largest of its evaluations after the first minute, in which every series and
+alert is made anew), the slowest rules, and Prometheus's resident memory. A benchmark, not a test: the
+figures depend on the machine. Every server listens on 127.0.0.1 and is stopped at the end."""
+import json
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "prometheus"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "matrix"))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+import lifecycle  # noqa: E402
+from fleet import free_port, query, shipped_config, stop, wait_ready  # noqa: E402
+
+GOAL_SECONDS = 1.0
+
+
+# The fleet's mix, as a share of the machines for each kind of release: mostly Windows 11 (most of
+# it on a feature update still supported) and Windows 10 22H2, some servers, a few older machines
+# and a few that no table dates.
+MIX = [(0.40, lambda release, key, channel, ended: release == "Windows 11" and not ended),
+       (0.10, lambda release, key, channel, ended: release == "Windows 11" and ended),
+       (0.25, lambda release, key, channel, ended: release == "Windows 10" and
+        key == "build 19045"),
+       (0.05, lambda release, key, channel, ended: release == "Windows 10" and
+        key != "build 19045"),
+       (0.12, lambda release, key, channel, ended: release.startswith("Windows Server 20")),
+       (0.05, lambda release, key, channel, ended: release in (
+           "Windows 7", "Windows 8.1", "Windows Server 2012 R2", "Windows XP"))]
+
+
+def machine_kinds():
+    """[(share, [(release, build, channel, service pack, end seconds or None, state)])]: the
+    server table's rows by MIX, and a few that no table dates (3 %): an XP before its first
+    service pack, a build newer than the table, an edition that names no channel."""
+    rows, _ = lifecycle.read(lifecycle.SOURCE)
+    kinds = [(share, []) for share, _ in MIX]
+    for release, key, channel, row in lifecycle.resolved(rows):
+        kind, _, number = key.partition(" ")
+        build = number if kind == "build" else "9600"
+        sp = number if kind == "sp" else "0"
+        end = lifecycle.seconds(row["end"])
+        state = "ended" if end + 86400 <= time.time() else "supported"
+        for (share, wanted), (_, bucket) in zip(MIX, kinds):
+            if wanted(release, key, channel, state == "ended"):
+                bucket.append((release, build, channel, sp, end, state))
+    kinds.append((0.03, [("Windows XP", "2600", "fixed", "0", None, "ended"),
+                         ("Windows 11", "28100", "home-pro", "0", None, "unknown"),
+                         ("Windows 11", "26100", "", "0", None, "unknown")]))
+    return kinds
+
+
+def pick(kinds):
+    at = random.random() * sum(share for share, _ in kinds)
+    for share, bucket in kinds:
+        at -= share
+        if at < 0:
+            return random.choice(bucket)
+    return random.choice(kinds[-1][1])
+
+
+def textfile(machines):
+    """The series of that many machines, each machine's osinfo text with its instance label."""
+    kinds = machine_kinds()
+    random.seed(1)
+    lines = []
+    metrics = ("zorvik_windows_info", "zorvik_windows_build", "zorvik_windows_ubr",
+               "zorvik_windows_security_updates_end_timestamp_seconds",
+               "zorvik_windows_support_info", "zorvik_osinfo_build_info",
+               "zorvik_osinfo_errors", "zorvik_osinfo_last_run_timestamp_seconds")
+    for metric in metrics:
+        lines += [f"# HELP {metric} osinfo's {metric}.", f"# TYPE {metric} gauge"]
+    samples = {metric: [] for metric in metrics}
+    now = time.time()
+    for number in range(machines):
+        release, build, channel, sp, end, state = pick(kinds)
+        instance = f'instance="pc-{number:05d}",job="windows"'
+        ubr = random.randint(1, 6000)
+        samples["zorvik_windows_info"].append(
+            f'zorvik_windows_info{{{instance},release="{release}",feature_update="",'
+            f'edition="Pro",version="10.0.{build}",build="{build}",ubr="{ubr}",'
+            f'product_type="ptNTWorkstation",server="false",wow64="true",'
+            f'process_architecture="x86",native_architecture="x64",'
+            f'name="{release} Pro (OS build {build}.{ubr})"}} 1')
+        samples["zorvik_windows_build"].append(f"zorvik_windows_build{{{instance}}} {build}")
+        samples["zorvik_windows_ubr"].append(f"zorvik_windows_ubr{{{instance}}} {ubr}")
+        if end is not None:
+            samples["zorvik_windows_security_updates_end_timestamp_seconds"].append(
+                f'zorvik_windows_security_updates_end_timestamp_seconds{{{instance},'
+                f'channel="{channel}"}} {end}')
+        samples["zorvik_windows_support_info"].append(
+            f'zorvik_windows_support_info{{{instance},state="{state}",channel="{channel}",'
+            f'reason="",release="{release}",build="{build}",service_pack="{sp}"}} 1')
+        samples["zorvik_osinfo_build_info"].append(
+            f'zorvik_osinfo_build_info{{{instance},version="1.3.0",lifecycle_table="2026-08"}} 1')
+        samples["zorvik_osinfo_errors"].append(f"zorvik_osinfo_errors{{{instance}}} 0")
+        samples["zorvik_osinfo_last_run_timestamp_seconds"].append(
+            f"zorvik_osinfo_last_run_timestamp_seconds{{{instance}}} {now:.3f}")
+    # The format wants a metric's samples together, after its HELP and TYPE.
+    out = []
+    for metric in metrics:
+        out += [f"# HELP {metric} osinfo's {metric}.", f"# TYPE {metric} gauge"]
+        out += samples[metric]
+    return "\n".join(out) + "\n", sum(len(v) for v in samples.values())
+
+
+def own_metrics(port):
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/metrics", timeout=10) as response:
+        return response.read().decode()
+
+
+def main(machines=10000, seconds=180):
+    machines, seconds = int(machines), int(seconds)
+    root = tempfile.mkdtemp(prefix="fleet-bench-")
+    servers = []
+    try:
+        folder = os.path.join(root, "textfile")
+        os.makedirs(folder)
+        text, series = textfile(machines)
+        with open(os.path.join(folder, "zorvik_osinfo.prom"), "w") as f:
+            f.write(text)
+        node_port, prometheus_port = free_port(), free_port()
+        config = shipped_config(os.path.join(ROOT, "prometheus"), os.path.join(root, "config"),
+                                {"pushgateway": [(f"127.0.0.1:{node_port}", None)]})
+        with open(config) as f:
+            settings = f.read().replace("scrape_interval: 1s", "scrape_interval: 15s") \
+                .replace("evaluation_interval: 1s", "evaluation_interval: 15s")
+        with open(config, "w") as f:
+            f.write(settings)
+        log = open(os.path.join(root, "node.log"), "w")
+        node = subprocess.Popen(["prometheus-node-exporter",
+                                 f"--web.listen-address=127.0.0.1:{node_port}",
+                                 "--collector.disable-defaults", "--collector.textfile",
+                                 f"--collector.textfile.directory={folder}"],
+                                stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        servers.append(node)
+        wait_ready(f"http://127.0.0.1:{node_port}/metrics", node, log.name)
+        log = open(os.path.join(root, "prometheus.log"), "w")
+        prometheus = subprocess.Popen(
+            ["prometheus", f"--config.file={config}",
+             f"--storage.tsdb.path={os.path.join(root, 'tsdb')}",
+             f"--web.listen-address=127.0.0.1:{prometheus_port}"],
+            stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        servers.append(prometheus)
+        wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", prometheus, log.name)
+        # A group's duration, read after each of its evaluations: those of the first minute,
+        # which make every series and alert anew, apart from the steady ones after.
+        durations, first = {}, {}
+        began = time.monotonic()
+        while time.monotonic() - began < seconds:
+            time.sleep(15)
+            for line in own_metrics(prometheus_port).split("\n"):
+                found = re.match(r'prometheus_rule_group_last_duration_seconds\{rule_group="[^"]*;'
+                                 r'([^"]+)"\} (\S+)', line)
+                if found and float(found.group(2)) > 0:
+                    into = first if time.monotonic() - began < 60 else durations
+                    into.setdefault(found.group(1), []).append(float(found.group(2)))
+        with urllib.request.urlopen(f"http://127.0.0.1:{prometheus_port}/api/v1/rules",
+                                    timeout=10) as response:
+            groups = json.load(response)["data"]["groups"]
+        slowest = sorted(((rule["evaluationTime"], rule["name"]) for group in groups
+                          for rule in group["rules"]), reverse=True)[:3]
+        resident = next(float(line.split()[1]) for line in own_metrics(prometheus_port).split("\n")
+                        if line.startswith("process_resident_memory_bytes "))
+        counted = query(prometheus_port, "sum(release_feature_update:zorvik_windows_info:count)")
+        unsupported = query(prometheus_port,
+                            "sum(release_feature_update:zorvik_windows_unsupported:count)")
+        head = [line for line in own_metrics(prometheus_port).split("\n")
+                if line.startswith("prometheus_tsdb_head_series ")]
+        print(f"{machines} machines, {series} of osinfo's series ({series / machines:.1f} a "
+              f"machine) in one textfile, scraped every 15 s for {seconds} s")
+        print(f"counted by the rules: {counted[0]['value'][1] if counted else 0} machines, "
+              f"{unsupported[0]['value'][1] if unsupported else 0} of them out of support")
+        for group, values in sorted(durations.items()):
+            verdict = "met" if max(values) < GOAL_SECONDS else "NOT met"
+            print(f"rule group {group}: median {statistics.median(values) * 1000:.1f} ms, largest "
+                  f"{max(values) * 1000:.1f} ms over {len(values)} evaluations after the first "
+                  f"minute (in it, at most {max(first.get(group, [0])) * 1000:.0f} ms); goal under "
+                  f"{GOAL_SECONDS:.0f} s: {verdict}")
+        firing = query(prometheus_port, 'count(ALERTS{alertstate="firing"})')
+        firing = int(firing[0]["value"][1]) if firing else 0
+        if firing and durations.get("zorvik_osinfo_alerts"):
+            print(f"firing alerts: {firing}, "
+                  f"{statistics.median(durations['zorvik_osinfo_alerts']) / firing * 1e6:.0f} us "
+                  f"of the alerts group's median for each")
+        print("the slowest rules, at their last evaluation: " + "; ".join(
+            f"{name} {seconds_taken * 1000:.1f} ms" for seconds_taken, name in slowest))
+        series_in_head = float(head[0].split()[1]) if head else 0
+        print(f"Prometheus: {series_in_head:.0f} series in its head block, resident memory "
+              f"{resident / 2**20:.0f} MiB ({resident / max(series_in_head, 1) / 1024:.1f} KiB "
+              f"a series, its own included)")
+    finally:
+        stop(servers)
+        shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:]))
