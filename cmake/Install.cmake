@@ -50,8 +50,18 @@ file(WRITE ${generated}/README-library.md.in
   "- dll.md: zorvik-osinfo.dll (bin/) and its C interface (include/zorvik/osinfo.h), for every "
   "language, with whole programs in C, Go and Rust.\n")
 configure_file(${generated}/README-library.md.in ${generated}/README.md @ONLY)
-install(FILES ${generated}/README.md LICENSE docs/cpp-library.md docs/dll.md DESTINATION ${doc_dir}
-  COMPONENT development)
+# The two pages as the ZIP holds them: a link to a page that it does not hold names that page
+# of the source instead.
+foreach(page cpp-library.md dll.md)
+  file(READ docs/${page} text)
+  string(REPLACE "[Back to the README](../README.md)" "" text "${text}")
+  string(REGEX REPLACE "\\[([^]]*)\\]\\(((osinfo|fleets|building|node|proof)\\.md)(#[^)]*)?\\)"
+         "\\1 (docs/\\2 in the project's source)" text "${text}")
+  file(WRITE ${generated}/${page} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page})
+endforeach()
+install(FILES ${generated}/README.md LICENSE ${generated}/cpp-library.md ${generated}/dll.md
+  DESTINATION ${doc_dir} COMPONENT development)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(CPACK_SYSTEM_NAME win32)
@@ -68,6 +78,20 @@ set(CPACK_ARCHIVE_DEVELOPMENT_FILE_NAME
 
 if(TARGET ZorvikDemo)
   # Only in the program ZIP: installing the library does not install the demo.
+  # Which Windows the ZIP's programs run on, for its README.txt.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    string(CONCAT ZORVIK_README_RUNS_ON
+      "Windows 95 through Windows 11, 32-bit and 64-bit, on an Intel 486 or any\n"
+      "later processor: Pentium, Pentium MMX, AMD K5 and K6 (K6-2, K6-III),\n"
+      "Cyrix 6x86, and everything since. Windows 95 needs msvcrt.dll, which it\n"
+      "gets with Internet Explorer 4 or later; Windows 98 and later have it.")
+  else()
+    string(CONCAT ZORVIK_README_RUNS_ON
+      "These are the 64-bit programs, for 64-bit Windows on an x64 processor.\n"
+      "For every Windows from 95 on, 32-bit and 64-bit, take the 32-bit ZIP,\n"
+      "ZorvikDemo-${PROJECT_VERSION}-win32.zip, whose programs name the machine\n"
+      "as these do.")
+  endif()
   configure_file(demo/app/README.txt ${generated}/README.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS ZorvikDemo osinfo RUNTIME DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
   # And a fleet's Prometheus and Alertmanager, as the rules' folder: the rules, the lifecycle

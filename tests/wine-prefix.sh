@@ -5,7 +5,7 @@
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
-export WINEPREFIX=$2
+export WINEPREFIX=$(readlink -m "$2")  # Wine takes an absolute path only
 . "$here/wine-env.sh"
 case "$action" in
   up)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # check-package.sh BUILD-DIR: the two release ZIPs of a Windows build.
-# - The program ZIP (32-bit builds) holds README.txt, the licence, the fleet's
-#   Prometheus rules and configurations as prometheus/ has them, and exactly the
-#   programs that were built: the demo, a PE32 GUI program, and osinfo, a
-#   console program, both of which start on Windows 95 and a 486.
+# - The program ZIP holds README.txt, the licence, the fleet's Prometheus rules
+#   and configurations as prometheus/ has them, and exactly the programs that
+#   were built: the demo, a GUI program, and osinfo, a console program; the
+#   32-bit ones start on Windows 95 and a 486, and the 64-bit ZIP's README says
+#   x64 Windows; no file names a path of the machine that built it.
 # - The developer ZIP holds the headers, the library, the DLL with its .def and
 #   import libraries, the CMake and pkg-config files, a README and the licence,
 #   and no path of the machine that built it; the DLL starts on Windows 95 and
@@ -25,8 +26,23 @@ unpack() {  # unpack PATTERN: the one ZIP of that name, into a folder of its own
   rm -rf "$out/zip" && mkdir "$out/zip" && unzip -q "$zip" -d "$out/zip"
 }
 
-if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
-  unpack "ZorvikDemo-$version-win32.zip"
+# Relocatable: no file of a ZIP, the library included, names a folder of this machine.
+no_machine_paths() {
+  for path in "$source" "$build" "${HOME:-/root}" /usr/ /tmp/; do
+    if found=$(grep -rlaF -- "$path" "$out/zip"); then
+      echo "$zip: names $path in ${found//$out\/zip\//}"
+      exit 1
+    fi
+  done
+}
+
+if [ -f "$build/app/ZorvikDemo.exe" ]; then
+  if i686-w64-mingw32-objdump -f "$build/app/ZorvikDemo.exe" 2>/dev/null | grep -q pei-i386; then
+    system=win32 objdump=i686-w64-mingw32-objdump
+  else
+    system=win64 objdump=x86_64-w64-mingw32-objdump
+  fi
+  unpack "ZorvikDemo-$version-$system.zip"
   fleet="zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml prometheus.yml alertmanager.yml
     targets/windows.yml targets/pushgateway.yml targets/alertmanagers.yml"
   for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE $fleet; do
@@ -34,16 +50,30 @@ if [ -f "$build/app/ZorvikDemo.exe" ] && i686-w64-mingw32-objdump -f "$build/app
   done
   cmp -s "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.exe" || { echo "$zip: not the program built"; exit 1; }
   cmp -s "$out/zip/osinfo.exe" "$build/osinfo/osinfo.exe" || { echo "$zip: not the osinfo built"; exit 1; }
-  "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.map"
-  headers=$(i686-w64-mingw32-objdump -p "$out/zip/osinfo.exe")
+  headers=$($objdump -p "$out/zip/osinfo.exe")
   grep -qE '^Subsystem\s+00000003\s+\(Windows CUI\)' <<<"$headers" ||
     { echo "$zip: osinfo.exe is not a console program"; exit 1; }
-  "$here/check-loader.py" "$out/zip/osinfo.exe"
-  "$here/check-486.py" "$out/zip/osinfo.exe" "$build/osinfo/osinfo.map"
   for f in $fleet; do
     cmp -s "$out/zip/$f" "$source/prometheus/$f" || { echo "$zip: $f is not the source's"; exit 1; }
   done
-  echo "$zip: the built programs, the rules and the fleet's configurations, README and licence"
+  if [ $system = win32 ]; then
+    "$here/check-pe.sh" "$out/zip/ZorvikDemo.exe" "$build/app/ZorvikDemo.map"
+    "$here/check-loader.py" "$out/zip/osinfo.exe"
+    "$here/check-486.py" "$out/zip/osinfo.exe" "$build/osinfo/osinfo.map"
+  else
+    # 64-bit programs: x64 Windows only, which their README must say, not the 32-bit ZIP's
+    # Windows 95 and 486.
+    for f in ZorvikDemo.exe osinfo.exe; do
+      $objdump -f "$out/zip/$f" | grep -q 'file format pei-x86-64' ||
+        { echo "$zip: $f is not a 64-bit program"; exit 1; }
+    done
+    if grep -qE '486|Windows 95 through' "$out/zip/README.txt"; then
+      echo "$zip: its README.txt promises what only the 32-bit programs keep"
+      exit 1
+    fi
+  fi
+  no_machine_paths
+  echo "$zip: the built programs, the rules and the fleet's configurations, README and licence; no path of this machine"
 fi
 
 unpack "ZorvikOSInfo-$version-win*-dev.zip"
@@ -72,11 +102,8 @@ if grep -rqE -- '-march|-mtune' "$out/zip/lib/cmake" "$out/zip/lib/pkgconfig"; t
   echo "$zip: its CMake or pkg-config files name a processor"
   exit 1
 fi
-# Relocatable: no file, the library included, names a folder of this machine.
-for path in "$source" "$build" "${HOME:-/root}" /usr/ /tmp/; do
-  if found=$(grep -rlaF -- "$path" "$out/zip"); then
-    echo "$zip: names $path in ${found//$out\/zip\//}"
-    exit 1
-  fi
-done
-echo "$zip: headers, library, DLL and import libraries, CMake and pkg-config files, README and licence; no path of this machine"
+no_machine_paths
+# Its pages' links lead somewhere inside it.
+python3 "$here/check-links.py" "$out/zip/share/doc/ZorvikOSInfo/"*.md >/dev/null ||
+  { python3 "$here/check-links.py" "$out/zip/share/doc/ZorvikOSInfo/"*.md; echo "$zip: a page's link leads nowhere in it"; exit 1; }
+echo "$zip: headers, library, DLL and import libraries, CMake and pkg-config files, README and licence; no path of this machine; no link that leads outside it"

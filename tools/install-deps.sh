@@ -12,7 +12,7 @@ packages=(
   cmake make ninja-build g++ clang clang-format libclang-rt-14-dev lld llvm googletest libgtest-dev git
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
+  wine wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
   gcc-12-source patch patchutils
   prometheus prometheus-node-exporter prometheus-pushgateway prometheus-alertmanager
   golang-go rustc libstd-rust-dev-windows
