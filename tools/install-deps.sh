@@ -9,10 +9,10 @@
 # registered for 32-bit programs with binfmt_misc (again after each reboot).
 set -euo pipefail
 packages=(
-  cmake make ninja-build g++ clang clang-format libclang-rt-14-dev lld llvm googletest libgtest-dev git
+  cmake make ninja-build g++ clang clang-format ruby-mdl libclang-rt-14-dev lld llvm googletest libgtest-dev git
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip python3 pkgconf
+  wine wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip curl python3 pkgconf
   gcc-12-source patch patchutils
   prometheus prometheus-node-exporter prometheus-pushgateway prometheus-alertmanager
   golang-go rustc libstd-rust-dev-windows

@@ -33,7 +33,7 @@ ARCHITECTURES = {pe_header.I386: "x86", pe_header.AMD64: "x64"}
 def blocks(readme):
     """The page's marked blocks: {(kind, file): text}."""
     found = {}
-    pattern = re.compile(r"<!-- readme-(example|build): (\S+) -->\n```\w*\n(.*?)```", re.S)
+    pattern = re.compile(r"<!-- readme-(example|build): (\S+) -->\n\n?```\w*\n(.*?)```", re.S)
     for kind, name, text in pattern.findall(open(readme, encoding="utf-8").read()):
         found[(kind, name)] = text
     return found
