@@ -9,10 +9,11 @@
    Output: the DLL's JSON, a line "--", then one line per answer (of the
    failing questions, their number). It checks itself that eight threads
    asking at once are told the same JSON, that the buffer rule holds as a
-   caller meets it, and that the DLL is no older than the header and its
-   version is the one in its version resource; it exits with 1 when one does
-   not hold. Built against the 1.2.0 header too (include-1.2.0/), it asks only
-   what that header names, as a program of that version does. */
+   caller meets it, and that the DLL's version is the header's and the one in
+   its version resource; it exits with 1 when one does not hold. Built against
+   the 1.2.0 header too (include-1.2.0/, DLLCHECK_OLD_HEADER), it asks only what
+   that header names, as a program of that version does, and the DLL must be
+   no older than that header. */
 #include <zorvik/osinfo.h>
 
 #if defined(_WIN64)
@@ -380,7 +381,11 @@ static int Run(void) {
   Print("dllVersion ");
   PrintNumber(dll.DllVersion());
   Print("\n");
+#ifdef DLLCHECK_OLD_HEADER
   if (dll.DllVersion() < ZORVIK_OSINFO_VERSION) Fail("the DLL is older than the header");
+#else
+  if (dll.DllVersion() != ZORVIK_OSINFO_VERSION) Fail("the DLL's version is not the header's");
+#endif
   if (ResourceVersion() != dll.DllVersion()) Fail("the version resource is not the DLL's version");
   if (dll.ReleaseName(ZORVIK_RELEASE_WINSERVER_SEMIANNUAL + 1, 0, 0) != -1 ||
       dll.ArchitectureName(-1, 0, 0) != -1)
