@@ -140,12 +140,8 @@ def main(machines=10000, seconds=180):
             f.write(text)
         node_port, prometheus_port = free_port(), free_port()
         config = shipped_config(os.path.join(ROOT, "prometheus"), os.path.join(root, "config"),
-                                {"pushgateway": [(f"127.0.0.1:{node_port}", None)]})
-        with open(config) as f:
-            settings = f.read().replace("scrape_interval: 1s", "scrape_interval: 15s") \
-                .replace("evaluation_interval: 1s", "evaluation_interval: 15s")
-        with open(config, "w") as f:
-            f.write(settings)
+                                {"pushgateway": [(f"127.0.0.1:{node_port}", None)]},
+                                interval="15s")
         log = open(os.path.join(root, "node.log"), "w")
         node = subprocess.Popen(["prometheus-node-exporter",
                                  f"--web.listen-address=127.0.0.1:{node_port}",

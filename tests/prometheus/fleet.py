@@ -184,27 +184,38 @@ def check_replacement(state, program, folder):
 GIVEN_PORTS = set()
 
 
-def shipped_config(prometheus_dir, folder, jobs, alertmanagers=(), lifecycle_rules=None):
+def shipped_copy(source, path, replacements):
+    """A shipped configuration copied to path with each {old text: new text} put in; an old
+    text that the file lacks raises, so that the test never runs on a file it did not mean.
+    Returns path."""
+    with open(source) as f:
+        config = f.read()
+    for old, new in replacements.items():
+        if old not in config:
+            raise RuntimeError(f"the shipped {os.path.basename(source)} has no {old.strip()!r}")
+        config = config.replace(old, new)
+    with open(path, "w") as f:
+        f.write(config)
+    return path
+
+
+def shipped_config(prometheus_dir, folder, jobs, alertmanagers=(), lifecycle_rules=None,
+                   interval="1s"):
     """The program ZIP's prometheus.yml, its rules and its targets/, copied into folder as a
     fleet would unpack them, with the targets of this test: jobs {"windows" or "pushgateway":
     [(address, instance or None)]}, the Alertmanagers' addresses, and the server's lifecycle
     table given as text (else the shipped one). The one change made to the shipped files: both
-    intervals are 1 s, not 60 s. The path of the prometheus.yml."""
+    intervals are interval, not 60 s. The path of the prometheus.yml."""
     os.makedirs(os.path.join(folder, "targets"), exist_ok=True)
     for name in ("zorvik_osinfo.rules.yml", "zorvik_lifecycle.rules.yml"):
         shutil.copy(os.path.join(prometheus_dir, name), folder)
     if lifecycle_rules is not None:
         with open(os.path.join(folder, "zorvik_lifecycle.rules.yml"), "w") as f:
             f.write(lifecycle_rules)
-    with open(os.path.join(prometheus_dir, "prometheus.yml")) as f:
-        config = f.read()
-    for interval in ("scrape_interval", "evaluation_interval"):
-        if f"  {interval}: 60s\n" not in config:
-            raise RuntimeError(f"the shipped prometheus.yml has no {interval} of 60s")
-        config = config.replace(f"  {interval}: 60s\n", f"  {interval}: 1s\n")
-    path = os.path.join(folder, "prometheus.yml")
-    with open(path, "w") as f:
-        f.write(config)
+    path = shipped_copy(os.path.join(prometheus_dir, "prometheus.yml"),
+                        os.path.join(folder, "prometheus.yml"),
+                        {f"  {name}: 60s\n": f"  {name}: {interval}\n"
+                         for name in ("scrape_interval", "evaluation_interval")})
     files = {"windows": jobs.get("windows", []), "pushgateway": jobs.get("pushgateway", []),
              "alertmanagers": [(address, None) for address in alertmanagers]}
     for name, targets in files.items():

@@ -29,7 +29,7 @@ import unchanged  # noqa: E402  what osinfo 1.2.0 answered
 import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
 from expected_osinfo import expected_support  # noqa: E402
 from fleet import (NAME, Webhook, free_port, json_labels, query, samples,  # noqa: E402
-                   shipped_config, stop, verdict, wait_ready)
+                   shipped_config, shipped_copy, stop, verdict, wait_ready)
 from presented import (CURRENT_VERSION, PRODUCT_OPTIONS, SESSION, WINDOWS, Machine,  # noqa: E402
                        both_views, main_of, present, read_values, run, winpath, write_values)
 
@@ -163,21 +163,13 @@ def server_table(root):
 def alertmanager_config(prometheus_dir, root, webhook):
     """The program ZIP's alertmanager.yml, its receivers' URLs on the test's webhook, and its
     group's first wait and the wait for a group's later alerts 1 s rather than 30 s and 5 min."""
-    with open(os.path.join(prometheus_dir, "alertmanager.yml")) as f:
-        config = f.read()
-    for receiver in ("on-call", "planning"):
-        old = f"url: http://alerts.example.com/zorvik/{receiver}"
-        if old not in config:
-            raise RuntimeError(f"the shipped alertmanager.yml has no {old}")
-        config = config.replace(old, f"url: {webhook.url}/{receiver}")
-    for wait in ("group_wait: 30s", "group_interval: 5m"):
-        if f"  {wait}\n" not in config:
-            raise RuntimeError(f"the shipped alertmanager.yml has no {wait}")
-        config = config.replace(f"  {wait}\n", f"  {wait.split(':')[0]}: 1s\n")
-    path = os.path.join(root, "alertmanager.yml")
-    with open(path, "w") as f:
-        f.write(config)
-    return path
+    return shipped_copy(os.path.join(prometheus_dir, "alertmanager.yml"),
+                        os.path.join(root, "alertmanager.yml"), {
+                            **{f"url: http://alerts.example.com/zorvik/{receiver}":
+                               f"url: {webhook.url}/{receiver}"
+                               for receiver in ("on-call", "planning")},
+                            "  group_wait: 30s\n": "  group_wait: 1s\n",
+                            "  group_interval: 5m\n": "  group_interval: 1s\n"})
 
 
 def fleet_failures(machines, folders, root, prometheus_dir):
