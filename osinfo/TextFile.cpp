@@ -37,8 +37,9 @@ std::string Decimal(std::uint32_t value) {
   return digits;
 }
 
-// The system's words for an error code, without the line end it puts after them.
-std::string Why(Api& api, std::uint32_t error) {
+}  // namespace
+
+std::string SystemWords(Api& api, std::uint32_t error) {
   char text[512] = {};
   std::uint32_t length =
       api.FormatMessageA(fileapi::kFormatMessageFromSystem, error, text, sizeof text);
@@ -51,6 +52,10 @@ std::string Why(Api& api, std::uint32_t error) {
   if (why.empty()) why = "error " + Decimal(error);
   return why;
 }
+
+namespace {
+
+std::string Why(Api& api, std::uint32_t error) { return SystemWords(api, error); }
 
 bool WriteWhole(Api& api, Handle file, const std::string& text) {
   std::size_t done = 0;

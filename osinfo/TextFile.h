@@ -2,9 +2,14 @@
 // half-written. Every call goes through the file seam, so that a test can make any one fail.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "FileApi.h"
+
+// The system's words for an error code, in the user's language, without the full stop and line
+// end it puts after them; "error N" when it has none.
+std::string SystemWords(fileapi::Api& api, std::uint32_t error);
 
 // Writes text to standard output as it stands, LF line ends and all (stdio would make them CR LF):
 // "" when done, else what went wrong.

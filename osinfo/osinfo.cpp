@@ -11,6 +11,7 @@
 #include <zorvik/Machine.h>
 #include <zorvik/Report.h>
 
+#include "Schedule.h"
 #include "TextFile.h"
 
 namespace {
@@ -118,13 +119,29 @@ int PrintPrometheus(const char* folder) {
   return errors.empty() ? 0 : 1;
 }
 
+// osinfo --schedule and --unschedule: the task that runs osinfo --textfile DIR.
+int Task(bool schedule, const char* folder, const char* minutes) {
+  std::string failure;
+  const int status = schedule
+                         ? Schedule(taskapi::System(), fileapi::System(), folder, minutes, failure)
+                         : Unschedule(taskapi::System(), fileapi::System(), folder, failure);
+  if (status != 0) Complain(failure);
+  return status;
+}
+
 constexpr const char* kUsage =
-    "usage: osinfo [--json | --prometheus | --textfile DIR | --help | --version]\n"
+    "usage: osinfo [--json | --prometheus | --textfile DIR | --schedule DIR [MINUTES] |\n"
+    "               --unschedule [DIR] | --help | --version]\n"
     "  (none)          the one line, a few answers and the 31-line report\n"
     "  --json          one JSON object, for scripts\n"
     "  --prometheus    the metrics in Prometheus's text format\n"
     "  --textfile DIR  the metrics in place of DIR\\zorvik_osinfo.prom, replaced whole,\n"
     "                  for a textfile collector\n"
+    "  --schedule DIR [MINUTES]\n"
+    "                  a task that runs --textfile DIR as SYSTEM every MINUTES (60);\n"
+    "                  Windows Vista on, from an administrator's prompt\n"
+    "  --unschedule [DIR]\n"
+    "                  deletes that task, and DIR\\zorvik_osinfo.prom\n"
     "  --help          this text (also -h and /?)\n"
     "  --version       osinfo's version\n";
 
@@ -137,6 +154,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && Is(argv[1], "--json")) return PrintJson();
   if (argc == 2 && Is(argv[1], "--prometheus")) return PrintPrometheus(nullptr);
   if (argc == 3 && Is(argv[1], "--textfile")) return PrintPrometheus(argv[2]);
+  if ((argc == 3 || argc == 4) && Is(argv[1], "--schedule")) {
+    return Task(true, argv[2], argc == 4 ? argv[3] : nullptr);
+  }
+  if ((argc == 2 || argc == 3) && Is(argv[1], "--unschedule")) {
+    return Task(false, argc == 3 ? argv[2] : nullptr, nullptr);
+  }
   if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h") || Is(argv[1], "/?"))) {
     Print(kUsage);
     return 0;

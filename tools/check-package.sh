@@ -74,6 +74,26 @@ if [ -f "$build/app/ZorvikDemo.exe" ]; then
   fi
   no_machine_paths
   echo "$zip: the built programs, the rules and the fleet's configurations, README and licence; no path of this machine"
+
+  # The MSI: the osinfo built and the source's rules, the 32-bit one starting on Windows 95 and
+  # a 486 as the ZIP's; no path of this machine in its tables or files.
+  msi="$build/ZorvikOSInfo-$version-$system.msi"
+  [ -f "$msi" ] || { echo "no ZorvikOSInfo-$version-$system.msi in $build"; exit 1; }
+  rm -rf "$out/zip" && mkdir "$out/zip" && cp "$msi" "$out/zip/"
+  (cd "$out/zip" && msiextract "$(basename "$msi")" >/dev/null)
+  found=$(cd "$out/zip" && find . -type f ! -name '*.msi' | sed 's|^\./||' | sort | tr '\n' ' ')
+  # msiextract names the 32-bit Program Files, and no folder for the 64-bit one.
+  folder=$([ $system = win32 ] && echo "Program Files/Zorvik" || echo "Zorvik")
+  want="$folder/osinfo.exe $folder/prometheus/zorvik_lifecycle.rules.yml $folder/prometheus/zorvik_osinfo.rules.yml "
+  [ "$found" = "$want" ] || { echo "$msi: holds $found, not $want"; exit 1; }
+  cmp -s "$out/zip/$folder/osinfo.exe" "$build/osinfo/osinfo.exe" || { echo "$msi: not the osinfo built"; exit 1; }
+  for f in zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml; do
+    cmp -s "$out/zip/$folder/prometheus/$f" "$source/prometheus/$f" || { echo "$msi: $f is not the source's"; exit 1; }
+  done
+  [ $system = win32 ] && "$here/check-loader.py" "$out/zip/$folder/osinfo.exe"
+  zip=$msi
+  no_machine_paths
+  echo "$msi: the osinfo built and the rules; no path of this machine"
 fi
 
 unpack "ZorvikOSInfo-$version-win*-dev.zip"

@@ -6,7 +6,7 @@ import sys
 
 from presented import wine
 
-USAGE = "usage: osinfo [--json | --prometheus | --textfile DIR | --help | --version]"
+USAGE = "usage: osinfo [--json | --prometheus | --textfile DIR | --schedule DIR [MINUTES] |"
 
 # Arguments, the exit status, what starts standard output, what starts standard error.
 ROWS = [
@@ -21,6 +21,13 @@ ROWS = [
     (["--prometheus", "x"], 2, "", USAGE),
     (["--textfile", "Z:\\tmp", "x"], 2, "", USAGE),
     ([""], 2, "", USAGE),
+    (["--schedule"], 2, "", USAGE),
+    (["--schedule", "C:\\m", "60", "x"], 2, "", USAGE),
+    (["--unschedule", "C:\\m", "x"], 2, "", USAGE),
+    # Values the task could not run with, refused before the Task Scheduler is asked.
+    (["--schedule", "metrics"], 1, "", "osinfo: the folder must be a full path"),
+    (["--schedule", "C:\\m", "0"], 1, "", "osinfo: MINUTES must be a whole number from 1 to 1440"),
+    (["--unschedule", "m"], 1, "", "osinfo: the folder must be a full path"),
 ]
 
 

@@ -1,0 +1,172 @@
+// The real side of osinfo's task seam. ole32 and oleaut32 are loaded only when a task is
+// registered or deleted, so that osinfo's imports stay those of Windows 95.
+#include <windows.h>
+
+#include <taskschd.h>
+
+#include <string>
+#include <vector>
+
+#include "TaskApi.h"
+
+namespace taskapi {
+namespace {
+
+// The TaskScheduler class of taskschd.h, here so that no GUID library is linked.
+constexpr CLSID kTaskScheduler = {
+    0x0f87369f, 0xa4e5, 0x4cfc, {0xbd, 0x3e, 0x73, 0xe6, 0x15, 0x45, 0x72, 0xdd}};
+constexpr IID kTaskService = {
+    0x2faba4c7, 0x4da9, 0x4013, {0x96, 0x97, 0x20, 0xcc, 0x3f, 0xd4, 0x0f, 0x85}};
+
+using CoInitializeFn = HRESULT(WINAPI*)(LPVOID);
+using CoUninitializeFn = void(WINAPI*)();
+using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+using SysAllocStringFn = BSTR(WINAPI*)(const OLECHAR*);
+using SysFreeStringFn = void(WINAPI*)(BSTR);
+
+template <typename Function>
+Function Find(HMODULE module, const char* name) {
+  // The cast from FARPROC is the one way to a function's own type.
+  return module == nullptr ? nullptr
+                           : reinterpret_cast<Function>(
+                                 reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+std::wstring Wide(const char* text) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::vector<wchar_t> wide(static_cast<std::size_t>(size));
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), size);
+  return std::wstring(wide.data());
+}
+
+template <typename Interface>
+void Release(Interface*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
+// One session with the root folder of this machine's Task Scheduler.
+class Session {
+ public:
+  Session()
+      : ole32_(LoadLibraryA("ole32.dll")),
+        oleaut32_(LoadLibraryA("oleaut32.dll")),
+        initialize_(Find<CoInitializeFn>(ole32_, "CoInitialize")),
+        uninitialize_(Find<CoUninitializeFn>(ole32_, "CoUninitialize")),
+        create_(Find<CoCreateInstanceFn>(ole32_, "CoCreateInstance")),
+        alloc_(Find<SysAllocStringFn>(oleaut32_, "SysAllocString")),
+        free_(Find<SysFreeStringFn>(oleaut32_, "SysFreeString")) {}
+  ~Session() {
+    Release(folder_);
+    Release(service_);
+    if (initialized_) uninitialize_();
+    if (oleaut32_ != nullptr) FreeLibrary(oleaut32_);
+    if (ole32_ != nullptr) FreeLibrary(ole32_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The root folder, or the HRESULT of the call that failed.
+  HRESULT Open() {
+    if (!initialize_ || !uninitialize_ || !create_ || !alloc_ || !free_) return kNoTaskScheduler2;
+    HRESULT result = initialize_(nullptr);
+    if (FAILED(result)) return result;
+    initialized_ = true;
+    result = create_(kTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, kTaskService,
+                     reinterpret_cast<void**>(&service_));
+    if (FAILED(result)) return result;
+    VARIANT none;
+    none.vt = VT_EMPTY;
+    result = service_->Connect(none, none, none, none);
+    if (FAILED(result)) return result;
+    BSTR root = alloc_(L"\\");
+    result = service_->GetFolder(root, &folder_);
+    free_(root);
+    return result;
+  }
+
+  HRESULT Register(const char* name, const char* xml) {
+    BSTR path = alloc_(Wide(name).c_str());
+    BSTR definition = alloc_(Wide(xml).c_str());
+    BSTR system = alloc_(L"SYSTEM");
+    VARIANT user;
+    user.vt = VT_BSTR;
+    user.bstrVal = system;
+    VARIANT none;
+    none.vt = VT_EMPTY;
+    IRegisteredTask* task = nullptr;
+    const HRESULT result = folder_->RegisterTask(path, definition, TASK_CREATE_OR_UPDATE, user,
+                                                 none, TASK_LOGON_SERVICE_ACCOUNT, none, &task);
+    Release(task);
+    free_(system);
+    free_(definition);
+    free_(path);
+    return result;
+  }
+
+  HRESULT Delete(const char* name) {
+    BSTR path = alloc_(Wide(name).c_str());
+    const HRESULT result = folder_->DeleteTask(path, 0);
+    free_(path);
+    return result;
+  }
+
+ private:
+  HMODULE ole32_;
+  HMODULE oleaut32_;
+  CoInitializeFn initialize_;
+  CoUninitializeFn uninitialize_;
+  CoCreateInstanceFn create_;
+  SysAllocStringFn alloc_;
+  SysFreeStringFn free_;
+  bool initialized_ = false;
+  ITaskService* service_ = nullptr;
+  ITaskFolder* folder_ = nullptr;
+};
+
+class RealApi final : public Api {
+ public:
+  std::int32_t RegisterTask(const char* name, const char* xml) override {
+    Session session;
+    const HRESULT opened = session.Open();
+    return FAILED(opened) ? opened : session.Register(name, xml);
+  }
+  std::int32_t DeleteTask(const char* name) override {
+    Session session;
+    const HRESULT opened = session.Open();
+    return FAILED(opened) ? opened : session.Delete(name);
+  }
+  std::string ProgramPath() override {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+  }
+  std::string LocalTime() override {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[20];
+    const unsigned fields[] = {now.wYear, now.wMonth,  now.wDay,
+                               now.wHour, now.wMinute, now.wSecond};
+    const char* separators = "--T::";
+    char* at = text;
+    for (int i = 0; i < 6; ++i) {
+      const int width = i == 0 ? 4 : 2;
+      for (int digit = width - 1; digit >= 0; --digit) {
+        unsigned value = fields[i];
+        for (int k = 0; k < digit; ++k) value /= 10;
+        *at++ = static_cast<char>('0' + value % 10);
+      }
+      if (i < 5) *at++ = separators[i];
+    }
+    return std::string(text, static_cast<std::size_t>(at - text));
+  }
+};
+
+RealApi real;
+
+}  // namespace
+
+Api& System() { return real; }
+
+}  // namespace taskapi
