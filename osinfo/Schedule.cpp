@@ -105,49 +105,51 @@ std::string QuoteArgument(const std::string& argument) {
 
 std::string TaskXml(const std::string& program, const std::string& folder, unsigned minutes,
                     const std::string& start) {
-  return "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
-         "  <RegistrationInfo>\n"
-         "    <Description>Writes which Windows this is, for a textfile collector: osinfo "
-         "--textfile.</Description>\n"
-         "  </RegistrationInfo>\n"
-         "  <Triggers>\n"
-         "    <TimeTrigger>\n"
-         "      <Repetition>\n"
-         "        <Interval>PT" +
-         Decimal(minutes) +
-         "M</Interval>\n"
-         "      </Repetition>\n"
-         "      <StartBoundary>" +
-         start +
-         "</StartBoundary>\n"
-         "      <Enabled>true</Enabled>\n"
-         "    </TimeTrigger>\n"
-         "  </Triggers>\n"
-         "  <Principals>\n"
-         "    <Principal id=\"System\">\n"
-         "      <UserId>S-1-5-18</UserId>\n"
-         "      <RunLevel>HighestAvailable</RunLevel>\n"
-         "    </Principal>\n"
-         "  </Principals>\n"
-         "  <Settings>\n"
-         "    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\n"
-         "    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\n"
-         "    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
-         "    <StartWhenAvailable>true</StartWhenAvailable>\n"
-         "    <ExecutionTimeLimit>PT10M</ExecutionTimeLimit>\n"
-         "    <Enabled>true</Enabled>\n"
-         "  </Settings>\n"
-         "  <Actions Context=\"System\">\n"
-         "    <Exec>\n"
-         "      <Command>" +
-         Escaped(QuoteArgument(program)) +
-         "</Command>\n"
-         "      <Arguments>--textfile " +
-         Escaped(QuoteArgument(folder)) +
-         "</Arguments>\n"
-         "    </Exec>\n"
-         "  </Actions>\n"
-         "</Task>\n";
+  // One text with its four blanks, each written in once: far less code than a sum of pieces.
+  std::string xml =
+      "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
+      "  <RegistrationInfo>\n"
+      "    <Description>Writes which Windows this is, for a textfile collector: osinfo "
+      "--textfile.</Description>\n"
+      "  </RegistrationInfo>\n"
+      "  <Triggers>\n"
+      "    <TimeTrigger>\n"
+      "      <Repetition>\n"
+      "        <Interval>PT\1M</Interval>\n"
+      "      </Repetition>\n"
+      "      <StartBoundary>\2</StartBoundary>\n"
+      "      <Enabled>true</Enabled>\n"
+      "    </TimeTrigger>\n"
+      "  </Triggers>\n"
+      "  <Principals>\n"
+      "    <Principal id=\"System\">\n"
+      "      <UserId>S-1-5-18</UserId>\n"
+      "      <RunLevel>HighestAvailable</RunLevel>\n"
+      "    </Principal>\n"
+      "  </Principals>\n"
+      "  <Settings>\n"
+      "    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>\n"
+      "    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>\n"
+      "    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>\n"
+      "    <StartWhenAvailable>true</StartWhenAvailable>\n"
+      "    <ExecutionTimeLimit>PT10M</ExecutionTimeLimit>\n"
+      "    <Enabled>true</Enabled>\n"
+      "  </Settings>\n"
+      "  <Actions Context=\"System\">\n"
+      "    <Exec>\n"
+      "      <Command>\3</Command>\n"
+      "      <Arguments>--textfile \4</Arguments>\n"
+      "    </Exec>\n"
+      "  </Actions>\n"
+      "</Task>\n";
+  const std::string blanks[] = {Decimal(minutes), start, Escaped(QuoteArgument(program)),
+                                Escaped(QuoteArgument(folder))};
+  for (std::size_t at = 0; (at = xml.find_first_of("\1\2\3\4", at)) != std::string::npos;) {
+    const std::string& blank = blanks[xml[at] - 1];
+    xml.replace(at, 1, blank);
+    at += blank.size();
+  }
+  return xml;
 }
 
 int Schedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, const char* minutes,

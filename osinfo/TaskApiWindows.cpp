@@ -5,7 +5,6 @@
 #include <taskschd.h>
 
 #include <string>
-#include <vector>
 
 #include "TaskApi.h"
 
@@ -21,7 +20,7 @@ constexpr IID kTaskService = {
 using CoInitializeFn = HRESULT(WINAPI*)(LPVOID);
 using CoUninitializeFn = void(WINAPI*)();
 using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
-using SysAllocStringFn = BSTR(WINAPI*)(const OLECHAR*);
+using SysAllocStringLenFn = BSTR(WINAPI*)(const OLECHAR*, UINT);
 using SysFreeStringFn = void(WINAPI*)(BSTR);
 
 template <typename Function>
@@ -30,14 +29,6 @@ Function Find(HMODULE module, const char* name) {
   return module == nullptr ? nullptr
                            : reinterpret_cast<Function>(
                                  reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-std::wstring Wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (size <= 0) return std::wstring();
-  std::vector<wchar_t> wide(static_cast<std::size_t>(size));
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), size);
-  return std::wstring(wide.data());
 }
 
 template <typename Interface>
@@ -55,7 +46,7 @@ class Session {
         initialize_(Find<CoInitializeFn>(ole32_, "CoInitialize")),
         uninitialize_(Find<CoUninitializeFn>(ole32_, "CoUninitialize")),
         create_(Find<CoCreateInstanceFn>(ole32_, "CoCreateInstance")),
-        alloc_(Find<SysAllocStringFn>(oleaut32_, "SysAllocString")),
+        alloc_(Find<SysAllocStringLenFn>(oleaut32_, "SysAllocStringLen")),
         free_(Find<SysFreeStringFn>(oleaut32_, "SysFreeString")) {}
   ~Session() {
     Release(folder_);
@@ -80,16 +71,16 @@ class Session {
     none.vt = VT_EMPTY;
     result = service_->Connect(none, none, none, none);
     if (FAILED(result)) return result;
-    BSTR root = alloc_(L"\\");
+    BSTR root = String("\\");
     result = service_->GetFolder(root, &folder_);
     free_(root);
     return result;
   }
 
   HRESULT Register(const char* name, const char* xml) {
-    BSTR path = alloc_(Wide(name).c_str());
-    BSTR definition = alloc_(Wide(xml).c_str());
-    BSTR system = alloc_(L"SYSTEM");
+    BSTR path = String(name);
+    BSTR definition = String(xml);
+    BSTR system = String("SYSTEM");
     VARIANT user;
     user.vt = VT_BSTR;
     user.bstrVal = system;
@@ -106,19 +97,29 @@ class Session {
   }
 
   HRESULT Delete(const char* name) {
-    BSTR path = alloc_(Wide(name).c_str());
+    BSTR path = String(name);
     const HRESULT result = folder_->DeleteTask(path, 0);
     free_(path);
     return result;
   }
 
  private:
+  // text, of the ANSI code page, as a BSTR; null when it cannot be made, which the Task
+  // Scheduler refuses as E_INVALIDARG or E_POINTER.
+  BSTR String(const char* text) {
+    const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (size <= 0) return nullptr;
+    BSTR wide = alloc_(nullptr, static_cast<UINT>(size - 1));
+    if (wide != nullptr) MultiByteToWideChar(CP_ACP, 0, text, -1, wide, size);
+    return wide;
+  }
+
   HMODULE ole32_;
   HMODULE oleaut32_;
   CoInitializeFn initialize_;
   CoUninitializeFn uninitialize_;
   CoCreateInstanceFn create_;
-  SysAllocStringFn alloc_;
+  SysAllocStringLenFn alloc_;
   SysFreeStringFn free_;
   bool initialized_ = false;
   ITaskService* service_ = nullptr;
