@@ -2,10 +2,12 @@
 """bench/fleet_bench.py [MACHINES [SECONDS]]: the fleet's rules at a fleet's scale. MACHINES
 (10,000) synthetic machines, each with osinfo's series as osinfo 1.3.0 writes them and an
 instance label of its own, of a fleet's mix (MIX: half Windows 11, most of it still supported, a
-quarter Windows 10 22H2, servers, a few older machines and a few that no table dates), in one
-textfile that node_exporter serves; one Prometheus with the
+quarter Windows 10 22H2, servers, a few older machines and a few that no table dates; of a
+build that the updates table has, 70 % on its newest update and the rest on one of its last
+year's), in one textfile that node_exporter serves; one Prometheus with the
 program ZIP's prometheus.yml (the Pushgateway's job, which keeps the file's instance labels), its
-rules and the server's lifecycle table scrapes it, and evaluates the rules, every 15 s for
+rules and the server's lifecycle and updates tables scrapes it, and evaluates the rules, every
+15 s (the groups of a minute's interval of their own, once a minute) for
 SECONDS (180). Prints the series, each rule group's prometheus_rule_group_last_duration_seconds
 (the median and the largest of its evaluations after the first minute, in which every series and
 alert is made anew), the slowest rules, and Prometheus's resident memory. A benchmark, not a test: the
@@ -29,6 +31,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "matrix"))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
 import lifecycle  # noqa: E402
+import updates  # noqa: E402
 from fleet import free_port, query, shipped_config, stop, wait_ready  # noqa: E402
 
 GOAL_SECONDS = 1.0
@@ -78,9 +81,32 @@ def pick(kinds):
     return random.choice(kinds[-1][1])
 
 
+def update_builds():
+    """{build: [UBR of each update of its first line, oldest first]}, of the updates table."""
+    builds = {}
+    for (build, ubr, line) in sorted(updates.read(updates.SOURCE)):
+        if not line:
+            builds.setdefault(str(build), []).append(ubr)
+    return builds
+
+
+def machine_ubr(builds, build):
+    """A machine's UBR: of a build the updates table has, its newest update for most machines
+    (UPDATED of them), else one of its last year's; else any."""
+    known = builds.get(build)
+    if not known:
+        return random.randint(1, 6000)
+    return known[-1] if random.random() < UPDATED else random.choice(known[-12:])
+
+
+# The share of machines on their build's newest update.
+UPDATED = 0.7
+
+
 def textfile(machines):
     """The series of that many machines, each machine's osinfo text with its instance label."""
     kinds = machine_kinds()
+    builds = update_builds()
     random.seed(1)
     lines = []
     metrics = ("zorvik_windows_info", "zorvik_windows_build", "zorvik_windows_ubr",
@@ -94,7 +120,7 @@ def textfile(machines):
     for number in range(machines):
         release, build, channel, sp, end, state = pick(kinds)
         instance = f'instance="pc-{number:05d}",job="windows"'
-        ubr = random.randint(1, 6000)
+        ubr = machine_ubr(builds, build)
         samples["zorvik_windows_info"].append(
             f'zorvik_windows_info{{{instance},release="{release}",feature_update="",'
             f'edition="Pro",version="10.0.{build}",build="{build}",ubr="{ubr}",'
@@ -141,7 +167,7 @@ def main(machines=10000, seconds=180):
         node_port, prometheus_port = free_port(), free_port()
         config = shipped_config(os.path.join(ROOT, "prometheus"), os.path.join(root, "config"),
                                 {"pushgateway": [(f"127.0.0.1:{node_port}", None)]},
-                                interval="15s")
+                                interval="15s", groups_too=False)
         log = open(os.path.join(root, "node.log"), "w")
         node = subprocess.Popen(["prometheus-node-exporter",
                                  f"--web.listen-address=127.0.0.1:{node_port}",
@@ -160,16 +186,21 @@ def main(machines=10000, seconds=180):
         wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", prometheus, log.name)
         # A group's duration, read after each of its evaluations: those of the first minute,
         # which make every series and alert anew, apart from the steady ones after.
-        durations, first = {}, {}
+        # A group that evaluates once a minute is read four times between its evaluations: each
+        # evaluation counts once, by its time.
+        durations, first, seen = {}, {}, set()
         began = time.monotonic()
         while time.monotonic() - began < seconds:
             time.sleep(15)
-            for line in own_metrics(prometheus_port).split("\n"):
-                found = re.match(r'prometheus_rule_group_last_duration_seconds\{rule_group="[^"]*;'
-                                 r'([^"]+)"\} (\S+)', line)
-                if found and float(found.group(2)) > 0:
+            text = own_metrics(prometheus_port)
+            last = dict(re.findall(r'prometheus_rule_group_last_evaluation_timestamp_seconds\{'
+                                   r'rule_group="[^"]*;([^"]+)"\} (\S+)', text))
+            for group, duration in re.findall(r'prometheus_rule_group_last_duration_seconds\{'
+                                              r'rule_group="[^"]*;([^"]+)"\} (\S+)', text):
+                if float(duration) > 0 and (group, last.get(group)) not in seen:
+                    seen.add((group, last.get(group)))
                     into = first if time.monotonic() - began < 60 else durations
-                    into.setdefault(found.group(1), []).append(float(found.group(2)))
+                    into.setdefault(group, []).append(float(duration))
         with urllib.request.urlopen(f"http://127.0.0.1:{prometheus_port}/api/v1/rules",
                                     timeout=10) as response:
             groups = json.load(response)["data"]["groups"]
@@ -180,12 +211,19 @@ def main(machines=10000, seconds=180):
         counted = query(prometheus_port, "sum(release_feature_update:zorvik_windows_info:count)")
         unsupported = query(prometheus_port,
                             "sum(release_feature_update:zorvik_windows_unsupported:count)")
+        behind = query(prometheus_port,
+                       "sum(release_feature_update:zorvik_windows_security_updates_behind:count)")
+        update_unknown = query(prometheus_port,
+                               "sum(release_feature_update:zorvik_windows_update_unknown:count)")
         head = [line for line in own_metrics(prometheus_port).split("\n")
                 if line.startswith("prometheus_tsdb_head_series ")]
         print(f"{machines} machines, {series} of osinfo's series ({series / machines:.1f} a "
               f"machine) in one textfile, scraped every 15 s for {seconds} s")
         print(f"counted by the rules: {counted[0]['value'][1] if counted else 0} machines, "
               f"{unsupported[0]['value'][1] if unsupported else 0} of them out of support")
+        print(f"by the updates table: {behind[0]['value'][1] if behind else 0} machines behind on "
+              f"security updates, {update_unknown[0]['value'][1] if update_unknown else 0} on an "
+              f"update it does not know")
         for group, values in sorted(durations.items()):
             verdict = "met" if max(values) < GOAL_SECONDS else "NOT met"
             print(f"rule group {group}: median {statistics.median(values) * 1000:.1f} ms, largest "

@@ -24,8 +24,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIFECYCLE = os.path.join(HERE, "..", "..", "tools", "lifecycle.py")
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
 import unchanged  # noqa: E402  what osinfo 1.2.0 answered
+import updates  # noqa: E402  the monthly updates table
 import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
 from expected_osinfo import expected_support  # noqa: E402
 from fleet import (NAME, Webhook, free_port, json_labels, query, samples,  # noqa: E402
@@ -56,20 +58,41 @@ PRESENTED = {
     "winxp-sp0": (("5.1", "2600", "WinNT"), ("Windows XP", "", "ended", "fixed", "", "")),
     # A build that osinfo's table lacks: unknown by the machine, dated by the server's row.
     "win11-28100": (("10.0", "28100", "WinNT"), ("Windows 11", "", "unknown", "", "", "")),
+    # Windows 10 22H2 on its newest update, on one of six months before, and on one newer than
+    # the updates table (UBRS).
+    "win10-newest": (("10.0", "19045", "WinNT"),
+                     ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
+    "win10-behind": (("10.0", "19045", "WinNT"),
+                     ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
+    "win10-newer": (("10.0", "19045", "WinNT"),
+                    ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
 }
+# The updates table of the server, from its one source.
+UPDATES = updates.read(updates.SOURCE)
+SECURITY_19045 = sorted(ubr for (build, ubr, line), row in UPDATES.items()
+                        if build == 19045 and not line and row["kind"] == "security")
+# The UBRs presented through the registry's UBR value, in both views: build 28100 is one that
+# the updates table lacks. Their machines are made last, so that the others keep the prefix's
+# UBR, as osinfo 1.2.0 was asked there.
+UBRS = {"win10-newest": SECURITY_19045[-1], "win10-behind": SECURITY_19045[-7],
+        "win10-newer": max(ubr for (build, ubr, line) in UPDATES if build == 19045) + 100,
+        "win11-28100": 5}
+# Days after its release that a security update not installed fires ZorvikWindowsUpdateBehind.
+BEHIND_DAYS = 30
 # The row that the server's table adds, for a feature update that came after osinfo's table, in
 # the form of library/lifecycle/lifecycle.tsv: one date for every edition of build 28100.
 SERVER_ROW = "Windows 11\tall\tbuild 28100\t2026-01-13\t-\n"
 SERVER_DATED = {"win11-28100": "2026-01-13"}
 
 
-def build_machine(name, version, build, product_type):
+def build_machine(name, version, build, product_type, ubr=None):
     """The prefix as a machine of that build: no version of Wine's own, HKLM's values in both
-    views, no service pack."""
+    views, no service pack, and the update build revision given."""
     return Machine(name, [int(part) for part in version.split(".")] + [int(build)],
                    values={**both_views(CURRENT_VERSION, {
                        "CurrentVersion": ("REG_SZ", version),
-                       "CurrentBuildNumber": ("REG_SZ", build), "CSDVersion": None}),
+                       "CurrentBuildNumber": ("REG_SZ", build), "CSDVersion": None,
+                       **({"UBR": ("REG_DWORD", str(ubr))} if ubr is not None else {})}),
                        (PRODUCT_OPTIONS, "ProductType", "/reg:64"): ("REG_SZ", product_type),
                        (WINDOWS, "CSDVersion", "/reg:64"): ("REG_DWORD", "0")},
                    server=product_type != "WinNT")
@@ -99,7 +122,8 @@ def machine_files(state, fleet, osinfo32, root):
                 machines[name] = json.load(f)
             folders[name] = folder
 
-    built = {name: build_machine(name, *presented) for name, (presented, _) in PRESENTED.items()}
+    built = {name: build_machine(name, *presented, UBRS.get(name))
+             for name, (presented, _) in PRESENTED.items()}
     places = sorted({place for machine in built.values() for place in machine.values})
     saved = read_values(state, places)
     try:
@@ -233,8 +257,10 @@ def delivery_failures(prometheus_dir, root, webhook, port, expected, servers):
                     log, servers)
     wait_ready(f"http://127.0.0.1:{port}/-/ready", process, log)
     began = time.monotonic()
-    want = {"/on-call": {("ZorvikWindowsUnsupported", name): "firing"
-                         for name in expected["unsupported"]},
+    want = {"/on-call": {**{("ZorvikWindowsUnsupported", name): "firing"
+                            for name in expected["unsupported"]},
+                         **{("ZorvikWindowsUpdateBehind", name): "firing"
+                            for name in expected["update_behind"]}},
             "/planning": {("ZorvikWindowsSupportEndsSoon", name): "firing"
                           for name in expected["ends_soon"]}}
     deadline = time.monotonic() + 60
@@ -257,6 +283,24 @@ def delivery_failures(prometheus_dir, root, webhook, port, expected, servers):
 def seconds(date):
     return str(int(datetime.datetime.strptime(date, "%Y-%m-%d")
                    .replace(tzinfo=datetime.timezone.utc).timestamp()))
+
+
+def update_expected(answers, now):
+    """What the updates table says of a machine by its JSON's build and UBR, as the rules must:
+    (the security updates it lacks, or None where the table does not know its update; whether
+    ZorvikWindowsUpdateBehind fires)."""
+    build, ubr = answers["build"], answers["ubr"]
+    line = "server-2025" if build == 26100 and ubr >= 30000 else ""
+    ours = sorted((row for (b, _, l), row in UPDATES.items() if b == build and l == line),
+                  key=lambda row: row["ubr"])
+    if not ours:
+        return None, False
+    if (build, ubr, line) not in UPDATES:
+        return (0, False) if ubr > ours[-1]["ubr"] else (None, False)
+    missing = [row for row in ours if row["kind"] == "security" and row["ubr"] > ubr]
+    fires = bool(missing) and \
+        int(seconds(missing[0]["released"].isoformat())) < now - BEHIND_DAYS * 86400
+    return len(missing), fires
 
 
 def observe(port, machines):
@@ -301,6 +345,25 @@ def observe(port, machines):
             ends_soon.add(name)
         elif not end:
             unknown += 1
+    # Each machine's update by the updates table: how many security updates it lacks, the
+    # machines whose update the table does not know, and those behind by more than 30 days.
+    behind = {s["metric"]["instance"]: int(float(s["value"][1]))
+              for s in query(port, "instance:zorvik_windows_security_updates_behind:count")}
+    want_behind, update_behind = {}, set()
+    for name, answers in machines.items():
+        lacks, fires = update_expected(answers, now)
+        if lacks is not None:
+            want_behind[name] = lacks
+        if fires:
+            update_behind.add(name)
+    if behind != want_behind:
+        failures.append(f"security updates lacked: {behind}, the updates table "
+                        f"{want_behind}")
+    update_unknown = sum(int(c["value"][1]) for c in
+                         query(port, "release_feature_update:zorvik_windows_update_unknown:count"))
+    if update_unknown != len(machines) - len(want_behind):
+        failures.append(f"machines on an update the table does not know: {update_unknown}, not "
+                        f"{len(machines) - len(want_behind)}")
     counts = {(c["metric"]["release"], c["metric"].get("feature_update", "")): int(c["value"][1])
               for c in query(port, "release_feature_update:zorvik_windows_unsupported:count")}
     if counts != unsupported_counts:
@@ -313,7 +376,8 @@ def observe(port, machines):
     firing = {}
     for alert in query(port, 'ALERTS{alertstate="firing"}'):
         firing.setdefault(alert["metric"]["alertname"], set()).add(alert["metric"]["instance"])
-    want_firing = {"ZorvikWindowsUnsupported": unsupported, "ZorvikWindowsSupportEndsSoon": ends_soon}
+    want_firing = {"ZorvikWindowsUnsupported": unsupported, "ZorvikWindowsSupportEndsSoon": ends_soon,
+                   "ZorvikWindowsUpdateBehind": update_behind}
     want_firing = {name: machines for name, machines in want_firing.items() if machines}
     if firing != want_firing:
         failures.append(f"the alerts fire for {firing}, not {want_firing}")
@@ -323,7 +387,7 @@ def observe(port, machines):
         failures.append(f"node_textfile_scrape_error: {errors}")
     return failures, (f"{len(info)} machines, {len(unsupported)} of them past their security "
                       f"updates ({', '.join(sorted(unsupported))})"), \
-        {"unsupported": unsupported, "ends_soon": ends_soon}
+        {"unsupported": unsupported, "ends_soon": ends_soon, "update_behind": update_behind}
 
 
 def main(state, fleet, osinfo32, prometheus_dir):

@@ -16,7 +16,7 @@ ADDED_KEYS = {"support.reason"}
 ADDED_LINES = ("# HELP zorvik_windows_support_info ", "# TYPE zorvik_windows_support_info ",
                "zorvik_windows_support_info{")
 # The machines that the fleet test has made since, which 1.2.0 never answered on.
-ADDED_MACHINES = {"winxp-sp0", "win11-28100"}
+ADDED_MACHINES = {"winxp-sp0", "win11-28100", "win10-newest", "win10-behind", "win10-newer"}
 LAST_RUN = "zorvik_osinfo_last_run_timestamp_seconds "
 # The version of osinfo that made the text, which each version changes.
 BUILD_INFO = re.compile(r'^(zorvik_osinfo_build_info\{version=")[^"]*"')
