@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <zorvik/rtl/SysUtils.h>
+
 #include "TextFile.h"
 
 namespace {
@@ -75,15 +77,6 @@ unsigned Minutes(const char* text) {
   return minutes;
 }
 
-std::string Decimal(unsigned value) {
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
-}
-
 }  // namespace
 
 std::string QuoteArgument(const std::string& argument) {
@@ -142,8 +135,8 @@ std::string TaskXml(const std::string& program, const std::string& folder, unsig
       "    </Exec>\n"
       "  </Actions>\n"
       "</Task>\n";
-  const std::string blanks[] = {Decimal(minutes), start, Escaped(QuoteArgument(program)),
-                                Escaped(QuoteArgument(folder))};
+  const std::string blanks[] = {rtl::IntToStr(static_cast<int>(minutes)), start,
+                                Escaped(QuoteArgument(program)), Escaped(QuoteArgument(folder))};
   for (std::size_t at = 0; (at = xml.find_first_of("\1\2\3\4", at)) != std::string::npos;) {
     const std::string& blank = blanks[xml[at] - 1];
     xml.replace(at, 1, blank);

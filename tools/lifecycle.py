@@ -238,6 +238,33 @@ def write_whole(path, text):
             os.remove(new)
 
 
+def write_made(files):
+    """Writes each {path: text} whole, saying so."""
+    for path, text in files.items():
+        write_whole(path, text)
+        print(f"wrote {os.path.relpath(path, ROOT)}")
+
+
+def stale(files):
+    """How many of the {path: text} differ from the files in place, each difference printed."""
+    count = 0
+    for path, text in files.items():
+        have = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+        if have != text:
+            count += 1
+            sys.stdout.writelines(difflib.unified_diff(
+                have.splitlines(True), text.splitlines(True), path, "made from the source"))
+    return count
+
+
+def emit(text, output):
+    """The rules on standard output, or written whole to output."""
+    if output is None:
+        sys.stdout.write(text)
+    else:
+        write_whole(output, text)
+
+
 def made():
     rows, table_date = read(SOURCE)
     return {CXX: cxx(rows, table_date),
@@ -255,26 +282,13 @@ def main(args):
                 rows, table_date = read(extra, rows, table_date)
             names = ", ".join(["library/lifecycle/lifecycle.tsv"] +
                               [os.path.basename(extra) for extra in tables])
-            text = rules(rows, table_date, names)
-            if output is None:
-                sys.stdout.write(text)
-            else:
-                write_whole(output, text)
+            emit(rules(rows, table_date, names), output)
             return 0
         if args == ["write"]:
-            for path, text in made().items():
-                write_whole(path, text)
-                print(f"wrote {os.path.relpath(path, ROOT)}")
+            write_made(made())
             return 0
         if args == ["check"]:
-            stale = 0
-            for path, text in made().items():
-                have = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-                if have != text:
-                    stale += 1
-                    sys.stdout.writelines(difflib.unified_diff(
-                        have.splitlines(True), text.splitlines(True), path, "made from the source"))
-            if stale:
+            if stale(made()):
                 print("not what library/lifecycle/lifecycle.tsv makes: run tools/lifecycle.py write")
                 return 1
             print("the lifecycle table's two forms are what its source makes")

@@ -21,7 +21,6 @@ library/updates/windows-updates.tsv.
 A line is the one build's updates that are compared with one another: build 26100 has two from
 2026, Windows 11 24H2 (UBR below 30000) and Windows Server 2025 ("server-2025", UBR 30000 and
 above); "" is a build's one line."""
-import difflib
 import os
 import sys
 
@@ -29,7 +28,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
-from lifecycle import TableError, parse_date, quoted, seconds, write_whole  # noqa: E402
+from lifecycle import (TableError, emit, parse_date, quoted, seconds, stale,  # noqa: E402
+                       write_made)
 
 SOURCE = os.path.join(ROOT, "library", "updates", "windows-updates.tsv")
 RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.rules.yml")
@@ -164,26 +164,13 @@ def main(args):
             names = ", ".join([os.path.relpath(source, ROOT) if source == SOURCE else
                                os.path.basename(source)] +
                               [os.path.basename(extra) for extra in tables])
-            text = rules(rows, names)
-            if output is None:
-                sys.stdout.write(text)
-            else:
-                write_whole(output, text)
+            emit(rules(rows, names), output)
             return 0
         if args == ["write"]:
-            for path, text in made().items():
-                write_whole(path, text)
-                print(f"wrote {os.path.relpath(path, ROOT)}")
+            write_made(made())
             return 0
         if args[:1] == ["check"] and len(args) <= 2:
-            stale = 0
-            for path, text in made().items():
-                have = open(path, encoding="utf-8").read() if os.path.exists(path) else ""
-                if have != text:
-                    stale += 1
-                    sys.stdout.writelines(difflib.unified_diff(
-                        have.splitlines(True), text.splitlines(True), path, "made from the source"))
-            if stale:
+            if stale(made()):
                 print("not what library/updates/windows-updates.tsv makes: run tools/updates.py "
                       "write")
                 return 1
