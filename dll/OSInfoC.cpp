@@ -50,6 +50,11 @@ static_assert(ZORVIK_ARCH_UNKNOWN == zorvik::arUnknown && ZORVIK_ARCH_X86 == zor
                   ZORVIK_ARCH_ARM == zorvik::arARM,
               "architecture numbers");
 
+static_assert(ZORVIK_RESTART_WINDOWS_UPDATE == zorvik::rrWindowsUpdate &&
+                  ZORVIK_RESTART_SERVICING == zorvik::rrServicing &&
+                  ZORVIK_RESTART_FILE_RENAMES == zorvik::rrFileRenames,
+              "restart reasons");
+
 static_assert(ZORVIK_SUPPORT_UNKNOWN == zorvik::ssUnknown &&
                   ZORVIK_SUPPORT_SUPPORTED == zorvik::ssSupported &&
                   ZORVIK_SUPPORT_ENDED == zorvik::ssEnded,
@@ -295,6 +300,22 @@ int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecu
 int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size) {
   if (what < ZORVIK_SUPPORT_STATE || what > ZORVIK_SUPPORT_REASON) return -1;
   return Text(kSupportText, what, buffer, size);
+}
+
+int ZORVIK_WINAPI ZorvikOSInfoRestartPending(int* kept) {
+  int pending = -1;
+  int signs = 0;
+  try {
+    const zorvik::TMachine m = zorvik::ReadMachine();
+    if (m.Failed(zorvik::qRestart) == nullptr) {
+      pending = m.Restart.Pending;
+      signs = m.Restart.Kept;
+    }
+  } catch (...) {
+    // Only out of memory: no answer.
+  }
+  if (kept != nullptr) *kept = signs;
+  return pending;
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 'use strict';
 // npx zorvik-osinfo [--json]: what osinfo prints, from the package. Plain, the
-// one line, a few answers, the lines on Wine, the compatibility layer and support, and the 31-line report; with
+// one line, a few answers, the lines on Wine, the compatibility layer, support and a restart, and the 31-line report; with
 // --json, the JSON object. Lines end as Windows ends them.
 const os = require('os');
 const osinfo = require('./index.js');
@@ -65,6 +65,16 @@ function supportLine(support, featureUpdate) {
   return line + '.';
 }
 
+// What waits for a restart, in osinfo's words; nothing where the question failed.
+function restartLines(restart) {
+  if (!restart) return [];
+  const what = [['windowsUpdate', 'Windows Update'], ['servicing', 'component servicing'],
+    ['fileRenames', 'files to replace']].filter(([key]) => restart[key]).map(([, words]) => words);
+  if (what.length === 0) return ['Restart: none pending.'];
+  const last = what.pop();
+  return [`Restart: pending, for ${what.length ? what.join(', ') + ' and ' : ''}${last}.`];
+}
+
 function plain(info) {
   const lines = [info.name, ''];
   const product = item(info.report, 'Product');
@@ -77,7 +87,8 @@ function plain(info) {
     lines.push(`A server: ${info.server ? 'yes' : 'no'}. ` +
                `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
   }
-  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support, info.featureUpdate), '');
+  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support, info.featureUpdate),
+             ...restartLines(info.restart), '');
   return lines.concat(info.report || []).map((line) => line + '\n').join('');
 }
 

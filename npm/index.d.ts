@@ -71,6 +71,18 @@ declare namespace osinfo {
       | '';
   }
 
+  /** Whether a restart is pending, by each sign that Windows keeps of one; null where this Windows keeps no such sign. */
+  interface Restart {
+    /** Whether any sign is there. */
+    pending: boolean;
+    /** Windows Update's Auto Update\\RebootRequired key; from Windows 2000 on. */
+    windowsUpdate: boolean | null;
+    /** Component Based Servicing's RebootPending key; from Vista on. */
+    servicing: boolean | null;
+    /** Files to replace at the next start: PendingFileRenameOperations on NT, WININIT.INI's [rename] on 95, 98 and Me. */
+    fileRenames: boolean | null;
+  }
+
   /** What osinfo --json prints. A question that fails leaves its key out (see errors()). */
   interface OSInfo {
     /** One line for people: "Windows 11 Pro, version 24H2 (OS build 26100.2605), x64 program on x64 Windows". */
@@ -103,6 +115,8 @@ declare namespace osinfo {
     compatibilityLayer: CompatibilityLayer | null;
     /** Until when the machine gets security updates. */
     support: Support;
+    /** Whether a restart is pending, and why. */
+    restart?: Restart;
     /** The 31-line report of Zorvik Demo. */
     report?: string[];
   }

@@ -67,6 +67,23 @@ std::string SupportLine(const zorvik::TSupport& support, const std::string& feat
   return line + ".";
 }
 
+// "Restart: none pending.", or what waits for one: "Restart: pending, for Windows Update and
+// files to replace."
+std::string RestartLine(const zorvik::TRestart& restart) {
+  if (restart.Pending == 0) return "Restart: none pending.";
+  static const char* const kWhat[] = {"Windows Update", "component servicing", "files to replace"};
+  std::string line = "Restart: pending, for ";
+  int left = 0;
+  for (int i = 0; i < 3; ++i) left += restart.Pending >> i & 1;
+  for (int i = 0; i < 3; ++i) {
+    if ((restart.Pending >> i & 1) == 0) continue;
+    line += kWhat[i];
+    --left;
+    line += left > 1 ? ", " : left == 1 ? " and " : ".";
+  }
+  return line;
+}
+
 int PrintJson() {
   std::vector<std::string> errors;
   Print(zorvik::OSInfoJson(errors));
@@ -96,7 +113,14 @@ int PrintPlain() {
   }
   Print(WineLine(m.Wine) + "\n");
   Print(LayerLine(m.CompatibilityLayer) + "\n");
-  Print(SupportLine(m.Support, m.FeatureUpdate) + "\n\n");
+  Print(SupportLine(m.Support, m.FeatureUpdate) + "\n");
+  if (const std::string* restartFailure = m.Failed(zorvik::qRestart)) {
+    Complain(*restartFailure);
+    status = 1;
+  } else {
+    Print(RestartLine(m.Restart) + "\n");
+  }
+  Print("\n");
   if (const std::string* reportFailure = m.Failed(zorvik::qReport)) {
     // The lines written before the failing question are still shown.
     Complain(*reportFailure);

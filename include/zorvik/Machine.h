@@ -40,6 +40,23 @@ struct TEdition {
   bool SemiAnnual;            // a Server Core of the semi-annual channel (build 17763's two)
 };
 
+// What waits for a restart: the bits of TRestart, each a sign that Windows keeps.
+enum TRestartReason : std::uint8_t {
+  rrWindowsUpdate = 1,  // Windows Update's key Auto Update\RebootRequired, from Windows 2000 on
+  rrServicing = 2,      // Component Based Servicing's key RebootPending, from Vista on
+  rrFileRenames = 4,    // files to replace at the next start: Session Manager's value
+                        // PendingFileRenameOperations on NT, WININIT.INI's [rename] on 95 to Me
+};
+
+// "windows-update", "servicing" and "file-renames": the names of the reasons' bits, lowest first.
+extern const char* const RestartReasonNames[3];
+
+// Whether a restart is pending, and why.
+struct TRestart {
+  std::uint8_t Pending;  // the TRestartReason bits whose sign is there
+  std::uint8_t Kept;     // the bits whose sign this Windows keeps; the others are never pending
+};
+
 // The questions whose answers may fail: a registry value of another type, a WOW64 query that
 // fails.
 enum TQuestion : std::uint8_t {
@@ -49,6 +66,7 @@ enum TQuestion : std::uint8_t {
   qOSEdition,      // TOSInfo::Edition
   qOSServicePack,  // TOSInfo::ServicePack
   qReport,         // the 31-line report
+  qRestart,        // whether a restart is pending
   qQuestionCount,  // the number of questions above: a new one goes before it
 };
 
@@ -80,6 +98,7 @@ struct TMachine {
   std::string OSServicePack;                    // TOSInfo::ServicePack; "" where it failed
   std::vector<std::string> Report;              // the report of these answers; where one of
                                                 // them failed, the lines before its line
+  TRestart Restart;                             // the signs of a pending restart
   std::uint32_t FailedQuestions;                // bit q set: question q failed
   std::string FailureMessages[qQuestionCount];  // its exception's message, where it failed
 

@@ -109,6 +109,14 @@
    "edition-names-no-channel" or "clock-unread"; "" when it is known. Since 1.3.0. */
 #define ZORVIK_SUPPORT_REASON 6
 
+/* What waits for a restart: the bits of ZorvikOSInfoRestartPending's answer, each a sign that
+   Windows keeps; numbers keep their meaning, as the releases'. Since 1.3.0. */
+#define ZORVIK_RESTART_WINDOWS_UPDATE 1 /* Windows Update's Auto Update\RebootRequired key */
+#define ZORVIK_RESTART_SERVICING 2 /* Component Based Servicing's RebootPending key, Vista on */
+/* Files to replace at the next start: PendingFileRenameOperations on NT, WININIT.INI's [rename]
+   on 95, 98 and Me. */
+#define ZORVIK_RESTART_FILE_RENAMES 4
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -197,6 +205,12 @@ int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecu
    does not know (a DLL before 1.3.0 knows no ZORVIK_SUPPORT_REASON), with nothing written. Since
    1.2.0. */
 int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size);
+
+/* The ZORVIK_RESTART_ bits of what waits for a restart, 0 when nothing does (the JSON's
+   "restart"), -1 when the question fails (its message in ZorvikOSInfoErrors); stores the bits
+   whose sign this Windows keeps (Windows Update's from 2000 on, servicing's from Vista on) through
+   kept when it is not NULL, 0 on failure. Since 1.3.0. */
+int ZORVIK_WINAPI ZorvikOSInfoRestartPending(int* kept);
 
 #ifdef __cplusplus
 }

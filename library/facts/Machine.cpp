@@ -52,9 +52,16 @@ const char* const WinReleaseNames[wrReleaseCount] = {
 
 const char* const ArchitectureNames[arARM + 1] = {"unknown", "x86", "x64", "ARM64", "ARM"};
 
+const char* const RestartReasonNames[3] = {"windows-update", "servicing", "file-renames"};
+
 namespace {
 
 constexpr const char* kCurrentVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* kWindowsUpdateRestartKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
+constexpr const char* kServicingRestartKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
+constexpr const char* kSessionManagerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr int kSuiteWhServer = 0x8000;
 constexpr int kFirstWindows11Build = 22000;
 
@@ -437,6 +444,44 @@ void ArchitecturesOf(TArchitecture builtFor, TMachine& m) {
   }
 }
 
+// The signs of a pending restart that m's Windows keeps, read as they stand.
+void RestartOf(TMachine& m) {
+  TRestart& restart = m.Restart;
+  if (TOSInfo::IsWin9x()) {
+    // 95 to Me replace files from WININIT.INI's [rename] at the next start: one entry is enough.
+    char entry[4];
+    restart.Kept = rrFileRenames;
+    if (winapi::Current().GetPrivateProfileSectionA("rename", entry, sizeof entry, "WININIT.INI") !=
+        0) {
+      restart.Pending = rrFileRenames;
+    }
+    return;
+  }
+  if (!TOSInfo::IsWinNT()) return;
+  rtl::TRegistry registry;
+  registry.SetRootKey(winapi::HKeyLocalMachine());
+  // Windows writes these keys in its own view, which a 32-bit process sees only when it asks.
+  const bool process32 = m.ProcessArchitecture == arX86 || m.ProcessArchitecture == arARM;
+  if (process32 && (m.NativeArchitecture == arX64 || m.NativeArchitecture == arARM64)) {
+    registry.SetView(winapi::kKeyWow64_64Key);
+  }
+  const int major = m.Version.Major;
+  restart.Kept = rrFileRenames;
+  if (major >= 5) {
+    restart.Kept |= rrWindowsUpdate;
+    if (registry.KeyPresent(kWindowsUpdateRestartKey)) restart.Pending |= rrWindowsUpdate;
+  }
+  if (major >= 6) {
+    restart.Kept |= rrServicing;
+    if (registry.KeyPresent(kServicingRestartKey)) restart.Pending |= rrServicing;
+  }
+  // A key that does not open leaves none open: the read then fails, naming the value.
+  registry.OpenKeyReadOnly(kSessionManagerKey);
+  for (const std::string& text : registry.ReadMultiString("PendingFileRenameOperations")) {
+    if (!text.empty()) restart.Pending |= rrFileRenames;
+  }
+}
+
 // One line for people, from the record's other answers. Appended a piece at a time: the DLL
 // stays small.
 std::string NameOf(const TMachine& m, const MachineVersion& own) {
@@ -639,6 +684,7 @@ TMachine detail::ReadMachine(TArchitecture builtFor) {
   m.FeatureUpdate = FeatureUpdateOf(m.Version, key);
   m.UpdateBuildRevision = key.Ubr();
   ArchitecturesOf(builtFor, m);
+  Ask(m, qRestart, RestartOf);
   m.Wine = WineOf();
   m.CompatibilityLayer = {false, {0, 0, 0}, wrUnknown, std::string(), std::string()};
   if (own.layered) {

@@ -112,6 +112,7 @@ enum Key {
   kWine,
   kCompatibilityLayer,
   kSupport,
+  kRestart,
   kReport,
   kKeyCount,
 };
@@ -132,6 +133,7 @@ const char* const kKeys[] = {
     "wine",
     "compatibilityLayer",
     "support",
+    "restart",
     "report",
 };
 static_assert(sizeof kKeys / sizeof kKeys[0] == kKeyCount, "a name for each key");
@@ -145,6 +147,8 @@ int QuestionOf(Key key) {
       return qServer;
     case kWow64:
       return qWow64;
+    case kRestart:
+      return qRestart;
     case kReport:
       return qReport;
     default:
@@ -212,6 +216,20 @@ std::string Value(const TMachine& m, Key key) {
                                            &support.TableDate,
                                            &reason};
       return Nested(keys, values, 7);
+    }
+    case kRestart: {
+      // Each sign's truth, null where this Windows keeps no such sign.
+      static const char* const keys[] = {"windowsUpdate", "servicing", "fileRenames"};
+      const TRestart& restart = m.Restart;
+      std::string out = "{\n    \"pending\": ";
+      out += Bool(restart.Pending != 0);
+      for (int i = 0; i < 3; ++i) {
+        out += ",\n    \"";
+        out += keys[i];
+        out += "\": ";
+        out += (restart.Kept >> i & 1) == 0 ? "null" : Bool((restart.Pending >> i & 1) != 0);
+      }
+      return out + "\n  }";
     }
     default: {
       std::string array = "[";

@@ -214,6 +214,22 @@ std::string OSInfoPrometheus(const TMachine& m, std::vector<std::string>& errors
   out.Label("build", build);
   out.Label("service_pack", rtl::IntToStr(m.ServicePackNumber));
   out.Value("1");
+  // A series for each sign this Windows keeps, none where the question failed.
+  out.Gauge("zorvik_windows_restart_pending",
+            "Whether a restart is pending for this reason (windows-update: Windows Update's "
+            "RebootRequired; servicing: Component Based Servicing's RebootPending; file-renames: "
+            "files to replace at the next start): 1 if so, else 0; none for a reason that this "
+            "Windows keeps no sign of.");
+  if (m.Failed(qRestart) == nullptr) {
+    for (int i = 0; i < 3; ++i) {
+      if ((m.Restart.Kept >> i & 1) == 0) continue;
+      out.Sample("zorvik_windows_restart_pending");
+      out.Label("reason", RestartReasonNames[i]);
+      out.Value((m.Restart.Pending >> i & 1) != 0 ? "1" : "0");
+    }
+  } else {
+    Answered(m, qRestart, "restart_pending", std::string(), errors, failures);
+  }
   out.Gauge("zorvik_osinfo_build_info",
             "The version of osinfo that made this text and the month of its lifecycle table; "
             "always 1.");

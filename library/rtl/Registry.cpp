@@ -54,7 +54,7 @@ void TRegistry::SetRootKey(winapi::RegKey root) {
 
 RegKey TRegistry::Open(const std::string& path, std::uint32_t access) const {
   winapi::RegKey key = nullptr;
-  if (winapi::Current().RegOpenKeyExA(root_, RelativePath(path), 0, access, &key) !=
+  if (winapi::Current().RegOpenKeyExA(root_, RelativePath(path), 0, access | view_, &key) !=
       winapi::kErrorSuccess) {
     return RegKey();
   }
@@ -73,6 +73,17 @@ bool TRegistry::OpenKeyReadOnly(const std::string& path) {
 }
 
 bool TRegistry::KeyExists(const std::string& path) { return Open(path, kReadAccess[1]).Valid(); }
+
+bool TRegistry::KeyPresent(const std::string& path) {
+  winapi::RegKey key = nullptr;
+  const long status = winapi::Current().RegOpenKeyExA(root_, RelativePath(path), 0,
+                                                      winapi::kKeyQueryValue | view_, &key);
+  if (status == winapi::kErrorFileNotFound) return false;
+  if (status != winapi::kErrorSuccess)
+    throw ERegistryException(FormatMessage1(kGetDataFailed, path));
+  RegKey(key).Close();
+  return true;
+}
 
 std::string TRegistry::ReadString(const std::string& name) {
   winapi::Api& api = winapi::Current();
@@ -116,6 +127,39 @@ std::uint32_t TRegistry::ReadInteger(const std::string& name) {
   // REG_DWORD is little-endian, as every Windows processor is.
   return static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
          static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+}
+
+std::vector<std::string> TRegistry::ReadMultiString(const std::string& name) {
+  winapi::Api& api = winapi::Current();
+  std::uint32_t type = 0;
+  std::uint32_t size = 0;
+  std::vector<std::string> texts;
+  long status = api.RegQueryValueExA(current_.Get(), name.c_str(), &type, nullptr, &size);
+  if (status == winapi::kErrorFileNotFound) return texts;
+  std::vector<std::uint8_t> data;
+  // The value may grow between the calls: ask again with the size it has then.
+  for (int tries = 0; status == winapi::kErrorSuccess && tries < 3; ++tries) {
+    data.resize(size);
+    status = api.RegQueryValueExA(current_.Get(), name.c_str(), &type, data.data(), &size);
+    if (status == winapi::kErrorMoreData)
+      status = tries < 2 ? winapi::kErrorSuccess : status;
+    else if (status == winapi::kErrorSuccess)
+      break;
+  }
+  if (status != winapi::kErrorSuccess) {
+    throw ERegistryException(FormatMessage1(kGetDataFailed, name));
+  }
+  if (type != winapi::kRegMultiSz) throw ERegistryException(FormatMessage1(kInvalidType, name));
+  // Texts end at a NUL. An empty one within is kept: PendingFileRenameOperations pairs each file
+  // with an empty text to delete it. The empty ones at the end only end the list.
+  auto end = data.begin() + std::min<std::size_t>(size, data.size());
+  while (end != data.begin() && end[-1] == 0) --end;
+  for (auto at = data.begin(); at != end;) {
+    const auto nul = std::find(at, end, std::uint8_t{0});
+    texts.emplace_back(at, nul);
+    at = nul == end ? end : nul + 1;
+  }
+  return texts;
 }
 
 void TRegistry::CloseKey() { current_.Close(); }

@@ -25,6 +25,9 @@ int Api::MultiByteToWideChar(std::uint32_t, std::uint32_t, const char*, int, cha
 bool Api::ReadKernelSharedData(std::uint32_t, std::uint32_t*) { return false; }
 std::uint32_t Api::GetEnvironmentVariableA(const char*, char*, std::uint32_t) { return 0; }
 bool Api::GetSystemTimeAsFileTime(std::uint64_t*) { return false; }
+std::uint32_t Api::GetPrivateProfileSectionA(const char*, char*, std::uint32_t, const char*) {
+  return 0;
+}
 
 ScopedApi::ScopedApi(Api& api) : previous_(bound) { bound = &api; }
 ScopedApi::~ScopedApi() { bound = previous_; }

@@ -131,6 +131,10 @@ class RealApi final : public Api {
     *fileTime = static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
     return true;
   }
+  std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer, std::uint32_t size,
+                                          const char* file) override {
+    return ::GetPrivateProfileSectionA(section, buffer, size, file);
+  }
 };
 
 // At namespace scope, set up before any code runs (it has no state): a local

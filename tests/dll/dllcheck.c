@@ -82,6 +82,9 @@ static struct {
   int(ZORVIK_WINAPI* Prometheus)(char*, int);
   int(ZORVIK_WINAPI* Support)(int*, int*);
   int(ZORVIK_WINAPI* SupportText)(int, char*, int);
+#ifdef ZORVIK_RESTART_FILE_RENAMES
+  int(ZORVIK_WINAPI* RestartPending)(int*);
+#endif
 } dll;
 
 static int failures = 0;
@@ -182,6 +185,9 @@ static int Bind(void) {
   FIND(Prometheus, "ZorvikOSInfoPrometheus")
   FIND(Support, "ZorvikOSInfoSupport")
   FIND(SupportText, "ZorvikOSInfoSupportText")
+#ifdef ZORVIK_RESTART_FILE_RENAMES
+  FIND(RestartPending, "ZorvikOSInfoRestartPending")
+#endif
 #else
   dll.DllVersion = ZorvikOSInfoDllVersion;
   dll.Json = ZorvikOSInfoJson;
@@ -203,6 +209,9 @@ static int Bind(void) {
   dll.Prometheus = ZorvikOSInfoPrometheus;
   dll.Support = ZorvikOSInfoSupport;
   dll.SupportText = ZorvikOSInfoSupportText;
+#ifdef ZORVIK_RESTART_FILE_RENAMES
+  dll.RestartPending = ZorvikOSInfoRestartPending;
+#endif
 #endif
   return 1;
 }
@@ -376,6 +385,14 @@ static int Run(void) {
   PrintText("support.tableDate", dll.SupportText(ZORVIK_SUPPORT_TABLE_DATE, text, sizeof text));
 #ifdef ZORVIK_SUPPORT_REASON
   PrintText("support.reason", dll.SupportText(ZORVIK_SUPPORT_REASON, text, sizeof text));
+#endif
+#ifdef ZORVIK_RESTART_FILE_RENAMES
+  /* "restart 1 7": the bits pending, then the bits this Windows keeps. */
+  Print("restart ");
+  PrintNumber(dll.RestartPending(&major));
+  Print(" ");
+  PrintNumber(major);
+  Print("\n");
 #endif
   PrintWindowsInfo();
   Print("dllVersion ");

@@ -103,7 +103,7 @@ def check_osinfo(machine, raw, state, osinfo, no_manifest):
 DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe",
               "dllcheck_1_2_0.exe"]
 # The answers that a program built against an older header does not ask for: what it lacks.
-NOT_IN_HEADER = {"dllcheck_1_2_0.exe": {"support.reason"}}
+NOT_IN_HEADER = {"dllcheck_1_2_0.exe": {"support.reason", "restart"}}
 
 
 def osinfo_windows_info(state, osinfo):
@@ -126,6 +126,7 @@ def typed_answers(osinfo, windows_info=None):
                for key in ("version", "buildId", "hostSystem", "hostRelease")},
             **layer_answers(osinfo),
             **support_answers(osinfo),
+            **restart_answers(osinfo),
             **({"prometheus.windowsInfo": windows_info} if windows_info else {})}
 
 
@@ -151,6 +152,17 @@ def support_answers(osinfo):
             **{f"support.{key}": support[key]
                for key in ("state", "channel", "securityUpdatesEnd",
                            "extendedSecurityUpdatesEnd", "tableDate", "reason")}}
+
+
+def restart_answers(osinfo):
+    """What dllcheck's restart line must say, for osinfo's JSON: the bits pending and the bits
+    this Windows keeps, or -1 and 0 where the question failed."""
+    restart = osinfo.get("restart")
+    if restart is None:
+        return {"restart": "-1 0"}
+    signs = [restart[key] for key in ("windowsUpdate", "servicing", "fileRenames")]
+    bits = lambda keep: sum(1 << i for i, sign in enumerate(signs) if keep(sign))
+    return {"restart": f"{bits(lambda sign: sign)} {bits(lambda sign: sign is not None)}"}
 
 
 def check_dll(state, machine, osinfo, dll_dir):

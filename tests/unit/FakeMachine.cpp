@@ -57,6 +57,7 @@ Machine Machine::Nt(int major, int minor, int build, const std::string& csd) {
   auto info = NtRecord<winapi::OsVersionInfo>(major, minor, build);
   CopyCsd(info.szCSDVersion, csd);
   m.basic = info;
+  m.hklm[Upper(kSessionManager)];  // every NT has it, mostly without renames pending
   return m;
 }
 
@@ -164,6 +165,9 @@ long Machine::RegOpenKeyExA(winapi::RegKey parent, const char* subKey, std::uint
   const std::string path = Upper(subKey);
   const auto key = hklm.find(path);
   if (key == hklm.end()) return kErrorFileNotFound;
+  if (key->second.view64 && wow64 == Wow64::Yes && (access & winapi::kKeyWow64_64Key) == 0) {
+    return kErrorFileNotFound;  // the 32-bit view has no such key
+  }
   if ((access & ~key->second.granted) != 0) return kErrorAccessDenied;
   *result = Token(nextHandle_++);
   handles_[*result] = path;
@@ -199,6 +203,18 @@ long Machine::RegCloseKey(winapi::RegKey key) {
   if (handles_.erase(key) == 0) return kErrorInvalidHandle;
   --openKeys;
   return winapi::kErrorSuccess;
+}
+
+std::uint32_t Machine::GetPrivateProfileSectionA(const char* section, char* buffer,
+                                                 std::uint32_t size, const char* file) {
+  if (!wininitRename || Upper(section) != "RENAME" || Upper(file) != "WININIT.INI" || size < 2) {
+    return 0;
+  }
+  // As Windows fills it: what fits, then two NULs; size - 2 when it is cut.
+  const std::size_t length = std::min<std::size_t>(wininitRename->size(), size - 2);
+  std::memcpy(buffer, wininitRename->data(), length);
+  buffer[length] = buffer[length + 1] = '\0';
+  return static_cast<std::uint32_t>(length);
 }
 
 Machine& Machine::WithTrueVersion(int major, int minor, int build) {

@@ -24,6 +24,9 @@ struct RegKeyData {
   // The access a caller may be granted; a request for more is denied.
   std::uint32_t granted = 0xFFFFFFFFu;
   std::map<std::string, RegValue> values;  // by upper-cased name
+  // Of the 64-bit view, where Windows writes its own keys: a WOW64 process opens it only with
+  // KEY_WOW64_64KEY.
+  bool view64 = false;
 };
 
 enum class Wow64 { Absent, Failing, No, Yes };
@@ -62,6 +65,8 @@ struct Machine : winapi::Api {
   std::optional<std::map<std::uint32_t, std::uint32_t>> kernelPage;
   std::map<std::string, std::string> environment;  // the process's, by name
   std::optional<std::uint64_t> fileTime;           // now, for GetSystemTimeAsFileTime
+  // WININIT.INI's [rename] entries, each ended by a NUL; absent: no such file.
+  std::optional<std::string> wininitRename;
 
   // What the program did.
   int openKeys = 0;
@@ -116,6 +121,8 @@ struct Machine : winapi::Api {
   bool GetSystemTimeAsFileTime(std::uint64_t* now) override;
   std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer,
                                         std::uint32_t size) override;
+  std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer, std::uint32_t size,
+                                          const char* file) override;
   // Windows-1252 for CP_ACP, as far as the euro sign; Latin-1 beyond it.
   int MultiByteToWideChar(std::uint32_t codePage, std::uint32_t flags, const char* text, int length,
                           char16_t* wide, int wideLength) override;
@@ -127,6 +134,7 @@ struct Machine : winapi::Api {
 
 constexpr const char* kProductOptions = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
 constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kHotfix = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009";
 
 // A table row's description as a test name: letters and digits, the rest "_".

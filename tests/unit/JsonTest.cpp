@@ -51,6 +51,12 @@ TEST(Json, EveryKeyWithItsValue) {
       R"(    "tableDate": "2026-08",)",
       R"(    "reason": "")",
       R"(  },)",
+      R"(  "restart": {)",
+      R"(    "pending": false,)",
+      R"(    "windowsUpdate": false,)",
+      R"(    "servicing": false,)",
+      R"(    "fileRenames": false)",
+      R"(  },)",
       R"(  "report": [)",
       R"(    "TOSInfo methods",)",
   };

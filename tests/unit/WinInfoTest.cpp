@@ -369,7 +369,10 @@ TEST(WinInfo, TheRegistryIsOnlyRead) {
   Boot boot(m);
   TWinInfo::DisplayName();
   ASSERT_FALSE(m.accessAsked.empty());
-  for (const std::uint32_t access : m.accessAsked) EXPECT_EQ(access, winapi::kKeyRead);
+  // KEY_READ's rights at most, in either view.
+  for (const std::uint32_t access : m.accessAsked) {
+    EXPECT_EQ(access & ~(winapi::kKeyRead | winapi::kKeyWow64_64Key), 0u) << access;
+  }
 }
 
 TEST(WinInfo, NothingRaisesWhereTOSInfoWould) {

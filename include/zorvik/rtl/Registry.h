@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <zorvik/winapi/WinApi.h>
 
@@ -49,6 +50,9 @@ class TRegistry {
   void SetRootKey(winapi::RegKey root);
   // The key that paths are relative to.
   winapi::RegKey RootKey() const { return root_; }
+  // Adds view (winapi::kKeyWow64_64Key, or 0 for the process's own view) to every access asked
+  // from now on.
+  void SetView(std::uint32_t view) { view_ = view; }
 
   // True when the key opens for reading (KEY_READ, else READ_CONTROL | KEY_ENUMERATE_SUB_KEYS |
   // KEY_QUERY_VALUE, else KEY_QUERY_VALUE), which it keeps open; never raises.
@@ -56,6 +60,9 @@ class TRegistry {
   // True when the key opens with READ_CONTROL | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE,
   // closed again at once; never raises.
   bool KeyExists(const std::string& path);
+  // True when the key opens with KEY_QUERY_VALUE, closed again at once, false when it is not
+  // there; rtl::ERegistryException naming it when it is there but cannot be opened.
+  bool KeyPresent(const std::string& path);
   // The open key's value: "" when absent or without data, the text of REG_SZ and REG_EXPAND_SZ
   // up to its first NUL, unexpanded; rtl::ERegistryException naming it otherwise.
   std::string ReadString(const std::string& name);
@@ -64,6 +71,10 @@ class TRegistry {
   // The open key's REG_DWORD value; rtl::ERegistryException naming it when it is absent, of
   // another type or cannot be read.
   std::uint32_t ReadInteger(const std::string& name);
+  // The open key's REG_MULTI_SZ value, its texts split at each NUL, those at its end left out:
+  // none when absent; rtl::ERegistryException naming it when it is of another type or cannot be
+  // read.
+  std::vector<std::string> ReadMultiString(const std::string& name);
   // Closes the open key, if any.
   void CloseKey();
 
@@ -71,6 +82,7 @@ class TRegistry {
   RegKey Open(const std::string& path, std::uint32_t access) const;
 
   winapi::RegKey root_ = winapi::HKeyCurrentUser();
+  std::uint32_t view_ = 0;
   RegKey current_;
 };
 

@@ -91,14 +91,22 @@ constexpr std::uint32_t kKeyEnumerateSubKeys = 0x0008;
 constexpr std::uint32_t kReadControl = 0x00020000;
 // KEY_READ.
 constexpr std::uint32_t kKeyRead = 0x00020019;
+// KEY_WOW64_64KEY: the 64-bit view of the registry, for a 32-bit process on 64-bit Windows.
+constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
 // REG_SZ.
 constexpr std::uint32_t kRegSz = 1;
 // REG_EXPAND_SZ.
 constexpr std::uint32_t kRegExpandSz = 2;
 // REG_DWORD.
 constexpr std::uint32_t kRegDword = 4;
+// REG_MULTI_SZ.
+constexpr std::uint32_t kRegMultiSz = 7;
 // ERROR_SUCCESS.
 constexpr long kErrorSuccess = 0;
+// ERROR_FILE_NOT_FOUND: what RegOpenKeyExA answers for a key that is not there.
+constexpr long kErrorFileNotFound = 2;
+// ERROR_MORE_DATA: a value larger than the buffer given.
+constexpr long kErrorMoreData = 234;
 // SM_TABLETPC.
 constexpr int kSmTabletPc = 86;
 // SM_MEDIACENTER.
@@ -187,6 +195,10 @@ class Api {
   virtual std::uint32_t GetEnvironmentVariableA(const char* name, char* buffer, std::uint32_t size);
   // GetSystemTimeAsFileTime: now, in 100 ns since 1601 (UTC); false when it cannot be had.
   virtual bool GetSystemTimeAsFileTime(std::uint64_t* fileTime);
+  // GetPrivateProfileSectionA: the characters written without the final NUL (size - 2 when the
+  // section does not fit), 0 when the section or the file is absent.
+  virtual std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer,
+                                                  std::uint32_t size, const char* file);
 };
 
 // The implementation in force: the one a ScopedApi has bound, else the real one.
