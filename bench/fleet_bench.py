@@ -101,6 +101,8 @@ def machine_ubr(builds, build):
 
 # The share of machines on their build's newest update.
 UPDATED = 0.7
+# The share of machines waiting for a restart, by reason.
+RESTARTING = {"windows-update": 0.1, "servicing": 0.03, "file-renames": 0.05}
 
 
 def textfile(machines):
@@ -108,13 +110,11 @@ def textfile(machines):
     kinds = machine_kinds()
     builds = update_builds()
     random.seed(1)
-    lines = []
     metrics = ("zorvik_windows_info", "zorvik_windows_build", "zorvik_windows_ubr",
                "zorvik_windows_security_updates_end_timestamp_seconds",
-               "zorvik_windows_support_info", "zorvik_osinfo_build_info",
-               "zorvik_osinfo_errors", "zorvik_osinfo_last_run_timestamp_seconds")
-    for metric in metrics:
-        lines += [f"# HELP {metric} osinfo's {metric}.", f"# TYPE {metric} gauge"]
+               "zorvik_windows_support_info", "zorvik_windows_restart_pending",
+               "zorvik_osinfo_build_info", "zorvik_osinfo_errors",
+               "zorvik_osinfo_last_run_timestamp_seconds")
     samples = {metric: [] for metric in metrics}
     now = time.time()
     for number in range(machines):
@@ -136,6 +136,9 @@ def textfile(machines):
         samples["zorvik_windows_support_info"].append(
             f'zorvik_windows_support_info{{{instance},state="{state}",channel="{channel}",'
             f'reason="",release="{release}",build="{build}",service_pack="{sp}"}} 1')
+        samples["zorvik_windows_restart_pending"] += [
+            f'zorvik_windows_restart_pending{{{instance},reason="{reason}"}} '
+            f'{1 if random.random() < share else 0}' for reason, share in RESTARTING.items()]
         samples["zorvik_osinfo_build_info"].append(
             f'zorvik_osinfo_build_info{{{instance},version="1.3.0",lifecycle_table="2026-08"}} 1')
         samples["zorvik_osinfo_errors"].append(f"zorvik_osinfo_errors{{{instance}}} 0")

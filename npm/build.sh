@@ -19,7 +19,7 @@ headers=$("$source/tools/npm-fetch.sh" node-api-headers 1.9.0 \
 
 stage=$out/package
 rm -rf "$stage" && mkdir -p "$stage"
-cp "$here"/{package.json,index.js,index.mjs,index.d.ts,cli.js,README.md} "$source/LICENSE" "$stage/"
+cp "$here"/{package.json,index.js,index.mjs,index.d.ts,cli.js,updates.json,README.md} "$source/LICENSE" "$stage/"
 for pair in ia32:i686 x64:x86_64; do
   arch=${pair%:*} preset=mingw-${pair#*:}
   prebuilt=$stage/prebuilds/win32-$arch

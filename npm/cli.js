@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 'use strict';
 // npx zorvik-osinfo [--json]: what osinfo prints, from the package. Plain, the
-// one line, a few answers, the lines on Wine, the compatibility layer, support and a restart, and the 31-line report; with
-// --json, the JSON object. Lines end as Windows ends them.
+// one line, a few answers, the lines on Wine, the compatibility layer, support,
+// the update (by the package's copy of the updates table) and a restart, and the
+// 31-line report; with --json, the JSON object. Lines end as Windows ends them.
 const os = require('os');
 const osinfo = require('./index.js');
+const updates = require('./updates.json');
 
 const usage = [
   'usage: zorvik-osinfo [--json | --help | --version]',
@@ -65,6 +67,27 @@ function supportLine(support, featureUpdate) {
   return line + '.';
 }
 
+// The installed update by the package's copy of the updates table, in osinfo's words.
+function updateLine(build, ubr) {
+  const line = build === 26100 && ubr >= 30000 ? ' server-2025' : '';
+  const rows = updates.lines[`${build}${line}`] || []; // UBR, day, KB, kind, for each update
+  const table = `the table of ${updates.tableDate}`;
+  if (rows.length === 0) return `Update: build ${build} is not in ${table}.`;
+  const version = `${build}.${ubr}`;
+  if (ubr > rows[rows.length - 4]) return `Update: ${version} is newer than ${table}.`;
+  let newer = 0;
+  let installed = -1;
+  for (let i = 0; i < rows.length; i += 4) {
+    if (rows[i] > ubr && updates.kinds[rows[i + 3]] === 'security') ++newer;
+    if (rows[i] === ubr) installed = i;
+  }
+  const count = newer === 0 ? 'no newer security update'
+    : `${newer} newer security update${newer === 1 ? '' : 's'}`;
+  if (installed < 0) return `Update: ${version} is not in ${table}; ${count} in it.`;
+  const day = String(rows[installed + 1]).replace(/(\d{4})(\d\d)(\d\d)/, '$1-$2-$3');
+  return `Update: ${version} of ${day} (KB${rows[installed + 2]}); ${count} in ${table}.`;
+}
+
 // What waits for a restart, in osinfo's words; nothing where the question failed.
 function restartLines(restart) {
   if (!restart) return [];
@@ -88,7 +111,7 @@ function plain(info) {
                `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
   }
   lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support, info.featureUpdate),
-             ...restartLines(info.restart), '');
+             updateLine(info.build, info.ubr), ...restartLines(info.restart), '');
   return lines.concat(info.report || []).map((line) => line + '\n').join('');
 }
 

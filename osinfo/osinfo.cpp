@@ -13,6 +13,7 @@
 
 #include "Schedule.h"
 #include "TextFile.h"
+#include "Updates.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int PrintPlain() {
   Print(WineLine(m.Wine) + "\n");
   Print(LayerLine(m.CompatibilityLayer) + "\n");
   Print(SupportLine(m.Support, m.FeatureUpdate) + "\n");
+  Print(UpdateLine(m.Version.Build, m.UpdateBuildRevision) + "\n");
   if (const std::string* restartFailure = m.Failed(zorvik::qRestart)) {
     Complain(*restartFailure);
     status = 1;

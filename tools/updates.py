@@ -12,7 +12,8 @@ library/updates/windows-updates.tsv.
                     the source's and take the place of its rows of the same build, UBR and line:
                     the month's new updates, with no new osinfo on any machine. --from reads
                     SOURCE in place of the repository's table.
-  write             writes that file, and the rules of the tests' table
+  write             writes that file, osinfo's and the npm package's copies of the table
+                    (osinfo/UpdateRows.inc, npm/updates.json), and the rules of the tests' table
                     (prometheus/zorvik_updates.test.tsv, prometheus/zorvik_updates.test.rules.yml).
   check [REFERENCE] says whether it is what the source makes, and, given the table the source was
                     copied from (../shared/reference/windows-updates.tsv), whether the source
@@ -21,6 +22,7 @@ library/updates/windows-updates.tsv.
 A line is the one build's updates that are compared with one another: build 26100 has two from
 2026, Windows 11 24H2 (UBR below 30000) and Windows Server 2025 ("server-2025", UBR 30000 and
 above); "" is a build's one line."""
+import json
 import os
 import sys
 
@@ -33,6 +35,8 @@ from lifecycle import (TableError, emit, parse_date, quoted, seconds, stale,  # 
 
 SOURCE = os.path.join(ROOT, "library", "updates", "windows-updates.tsv")
 RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.rules.yml")
+CXX = os.path.join(ROOT, "osinfo", "UpdateRows.inc")
+NPM = os.path.join(ROOT, "npm", "updates.json")
 TEST_SOURCE = os.path.join(ROOT, "prometheus", "zorvik_updates.test.tsv")
 TEST_RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.test.rules.yml")
 KINDS = ("security", "preview", "out-of-band")
@@ -145,8 +149,48 @@ def rules(rows, sources):
     return "\n".join(lines) + "\n"
 
 
+def by_line(rows):
+    """The rows by build, line and UBR."""
+    return sorted(rows.values(), key=lambda r: (r["build"], r["line"], r["ubr"]))
+
+
+def cxx(rows):
+    """osinfo's own copy of the table, for its "Update:" line."""
+    lines = [
+        "// The monthly updates table, osinfo's own copy for its \"Update:\" line. Made by",
+        "// tools/updates.py from library/updates/windows-updates.tsv; do not edit.",
+        f"constexpr const char kUpdatesTableDate[] = \"{table_date(rows)}\";",
+        "// build, UBR, KB article, kind, line, day of release (YYYYMMDD): by build, line and UBR.",
+        "constexpr UpdateRow kUpdateRows[] = {",
+    ]
+    for row in by_line(rows):
+        released = row["released"]
+        lines.append(f"    {{{row['build']}, {row['ubr']}, {row['kb'][2:]}, "
+                     f"{KINDS.index(row['kind'])}, {LINES.index(row['line'])}, "
+                     f"{released.year * 10000 + released.month * 100 + released.day}}},")
+    return "\n".join(lines + ["};", ""])
+
+
+def npm(rows):
+    """The package's copy, for the same line: {"tableDate", "kinds", "lines": {"build" or "build
+    line": [UBR, day of release (YYYYMMDD), KB number, kind's index, ...] by UBR}}, a line of
+    the file each."""
+    lines = {}
+    for row in by_line(rows):
+        released = row["released"]
+        lines.setdefault(f"{row['build']} {row['line']}".strip(), []).extend(
+            [row["ubr"], released.year * 10000 + released.month * 100 + released.day,
+             int(row["kb"][2:]), KINDS.index(row["kind"])])
+    text = ",\n".join(f"    {json.dumps(key)}: {json.dumps(numbers, separators=(',', ':'))}"
+                       for key, numbers in lines.items())
+    return (f'{{\n  "tableDate": {json.dumps(table_date(rows))},\n'
+            f'  "kinds": {json.dumps(list(KINDS))},\n  "lines": {{\n{text}\n  }}\n}}\n')
+
+
 def made():
-    return {RULES: rules(read(SOURCE), "library/updates/windows-updates.tsv"),
+    rows = read(SOURCE)
+    return {RULES: rules(rows, "library/updates/windows-updates.tsv"), CXX: cxx(rows),
+            NPM: npm(rows),
             TEST_RULES: rules(read(TEST_SOURCE), "prometheus/zorvik_updates.test.tsv")}
 
 
@@ -184,10 +228,10 @@ def main(args):
                           f"{len(missing)} of its rows missing ({missing[:3]}), {len(other)} "
                           f"different ({other[:3]}), {len(set(source) - set(reference))} more")
                     return 1
-                print(f"the updates table's rules are what its source makes, and the source "
+                print(f"the updates table's rules and copies are what its source makes, and the source "
                       f"holds {args[1]}'s {len(reference)} rows, {len(MENDS)} of them mended")
             else:
-                print("the updates table's rules are what its source makes")
+                print("the updates table's rules and copies are what its source makes")
             return 0
     except TableError as error:
         print(f"updates.py: {error}", file=sys.stderr)

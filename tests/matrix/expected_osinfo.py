@@ -204,5 +204,10 @@ def expected(raw, program_architecture, wine=None, today=None):
         "compatibilityLayer": None,
         "support": expected_support(release, raw.get("csd", "") if platform == 2 else "",
                                     feature_update, today or utc_today()),
+        # The matrix's prefixes wait for no restart; each sign is kept from its Windows on.
+        "restart": {"pending": False,
+                    "windowsUpdate": False if platform == 2 and major >= 5 else None,
+                    "servicing": False if platform == 2 and major >= 6 else None,
+                    "fileRenames": False},
         "report": lines,
     }

@@ -150,18 +150,27 @@ class Machine:
 
 def write_values(state, values):
     """Writes {(key, name, view): (type, data) or None (deleted)} with one regedit: one Wine
-    process rather than one a value. The 32-bit view of a 64-bit prefix's SOFTWARE is its
-    Wow6432Node key, which a .reg file names directly. The file stays in the session's folder."""
+    process rather than one a value. A name of None is the key itself, made by ("KEY", "") and
+    deleted with all it holds by None. REG_MULTI_SZ's data is a list of texts. The 32-bit view of
+    a 64-bit prefix's SOFTWARE is its Wow6432Node key, which a .reg file names directly. The file
+    stays in the session's folder."""
     sections = {}
     for (key, name, view), value in values.items():
         path = key.replace("HKLM\\", "HKEY_LOCAL_MACHINE\\", 1) \
             .replace("HKCU\\", "HKEY_CURRENT_USER\\", 1)
         if view == "/reg:32" and "\\SOFTWARE\\" in path:
             path = path.replace("\\SOFTWARE\\", "\\SOFTWARE\\Wow6432Node\\", 1)
+        if name is None:
+            sections.setdefault(path if value is not None else "-" + path, [])
+            continue
         if value is None:
             data = "-"
         elif value[0] == "REG_DWORD":
             data = f"dword:{int(value[1], 0):08x}"
+        elif value[0] == "REG_MULTI_SZ":
+            data = "hex(7):" + ",".join(f"{byte:02x}" for byte in
+                                        "".join(text + "\0" for text in value[1] + [""])
+                                        .encode("utf-16-le"))
         else:
             data = '"' + value[1].replace("\\", "\\\\").replace('"', '\\"') + '"'
         sections.setdefault(path, []).append(f'"{name}"={data}')
@@ -176,18 +185,22 @@ def write_values(state, values):
 
 def read_values(state, places):
     """{(key, name, view): (type, data) or None} as the registry holds them now: one reg query
-    a key. A missing key holds no value."""
+    a key. A missing key holds no value; a name of None is the key itself, ("KEY", "") when it is
+    there."""
     keys, got = {(key, view) for key, _, view in places}, {}
     for key, view in keys:
         result = wine(state, "reg", "query", key, view)
-        held = {}
+        held = {None: ("KEY", "")} if result.returncode == 0 else {}
         for line in result.stdout.decode("latin-1").splitlines():
             parts = line.split(None, 2)
             if len(parts) >= 2 and parts[1].startswith("REG_"):
-                held[parts[0].lower()] = (parts[1], parts[2] if len(parts) == 3 else "")
+                data = parts[2] if len(parts) == 3 else ""
+                # reg shows a REG_MULTI_SZ's texts joined by "\0".
+                held[parts[0].lower()] = (parts[1], data.split("\\0") if data else []) \
+                    if parts[1] == "REG_MULTI_SZ" else (parts[1], data)
         for place in places:
             if place[0] == key and place[2] == view:
-                got[place] = held.get(place[1].lower())
+                got[place] = held.get(place[1] and place[1].lower())
     return got
 
 

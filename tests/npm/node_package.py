@@ -101,13 +101,14 @@ def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
 
 
 def check_types(user_dir, want):
-    """index.d.ts's OSInfo, Wine, CompatibilityLayer and Support interfaces name exactly the
-    keys of the JSON (the layer's as the compatibility-layer test finds them)."""
+    """index.d.ts's OSInfo, Wine, CompatibilityLayer, Support and Restart interfaces name exactly
+    the keys of the JSON (the layer's as the compatibility-layer test finds them)."""
     types = open(os.path.join(user_dir, "node_modules", "zorvik-osinfo", "index.d.ts")).read()
     failures = []
     layer_keys = {"version", "release", "servicePack", "layers"}
     for interface, keys in (("OSInfo", set(want)), ("Wine", set(want["wine"] or {})),
-                            ("CompatibilityLayer", layer_keys), ("Support", set(want["support"]))):
+                            ("CompatibilityLayer", layer_keys), ("Support", set(want["support"])),
+                            ("Restart", set(want["restart"]))):
         body = re.search(r"interface " + interface + r" \{(.*?)\n  \}", types, re.S).group(1)
         typed = set(re.findall(r"^    (\w+)\??:", body, re.M))
         if typed != keys and (interface != "Wine" or keys):

@@ -9,8 +9,10 @@ builds presented to Wine through the registry here (Windows Server 2016, 2019, 2
 must be what osinfo 1.2.0 answered there (unchanged.py), and its "support" must be what the
 tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each machine's
 release, feature update and end of security updates as its JSON does, count the
-machines out of support, fire ZorvikWindowsUnsupported for exactly the ended machines, and see
-no textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
+machines out of support, fire ZorvikWindowsUnsupported for exactly the ended machines, count
+each machine's missing security updates by the updates table, give the restart pending for exactly
+the machines presented waiting for one (RESTARTS) and hold ZorvikWindowsRestartPending pending for
+them, and see no textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
 whatever the outcome; the prefix's registry is put back as it was."""
 import datetime
 import json
@@ -77,6 +79,23 @@ SECURITY_19045 = sorted(ubr for (build, ubr, line), row in UPDATES.items()
 UBRS = {"win10-newest": SECURITY_19045[-1], "win10-behind": SECURITY_19045[-7],
         "win10-newer": max(ubr for (build, ubr, line) in UPDATES if build == 19045) + 100,
         "win11-28100": 5}
+# What waits for a restart on two machines, written once the machine is made: Wine's start
+# carries out PendingFileRenameOperations, as Windows's does. Windows Update's and servicing's
+# keys are in the 64-bit view only, where Windows writes them, and the 32-bit osinfo must ask
+# there. The renames delete a file.
+WINDOWS_UPDATE_KEY = \
+    r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\WindowsUpdate\Auto Update\RebootRequired"
+SERVICING_KEY = \
+    r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Component Based Servicing\RebootPending"
+SESSION_MANAGER = r"HKLM\SYSTEM\CurrentControlSet\Control\Session Manager"
+RESTARTS = {
+    "win10-behind": {(WINDOWS_UPDATE_KEY, None, "/reg:64"): ("KEY", "")},
+    "server2022": {(SERVICING_KEY, None, "/reg:64"): ("KEY", ""),
+                   (SESSION_MANAGER, "PendingFileRenameOperations", "/reg:64"):
+                       ("REG_MULTI_SZ", [r"\??\C:\windows\temp\zorvik-old.dll", ""])},
+}
+# The reasons that each of them waits for, by the Prometheus text's names.
+RESTART_REASONS = {"win10-behind": {"windows-update"}, "server2022": {"servicing", "file-renames"}}
 # Days after its release that a security update not installed fires ZorvikWindowsUpdateBehind.
 BEHIND_DAYS = 30
 # The row that the server's table adds, for a feature update that came after osinfo's table, in
@@ -124,18 +143,41 @@ def machine_files(state, fleet, osinfo32, root):
 
     built = {name: build_machine(name, *presented, UBRS.get(name))
              for name, (presented, _) in PRESENTED.items()}
-    places = sorted({place for machine in built.values() for place in machine.values})
+    places = sorted({place for machine in built.values() for place in machine.values} |
+                    {place for signs in RESTARTS.values() for place in signs},
+                    key=lambda place: (place[0], place[1] or "", place[2]))
     saved = read_values(state, places)
     try:
         for name, machine in built.items():
             machines[name] = present(state, machine, osinfo32)
+            if name in RESTARTS:
+                write_values(state, RESTARTS[name])
+                machines[name] = json.loads(run(SESSION, "run", state, osinfo32, "--json"))
             folders[name] = os.path.join(root, name)
             os.makedirs(folders[name])
             run(SESSION, "run", state, osinfo32, "--textfile", winpath(folders[name]))
+            if name in RESTARTS:
+                write_values(state, {place: None for place in RESTARTS[name]})
     finally:
         write_values(state, saved)
         run(SESSION, "restart", state)
     return machines, folders
+
+
+def restart_reasons(answers):
+    """The reasons that a machine's JSON says it waits for a restart, by the Prometheus names."""
+    restart = answers.get("restart") or {}
+    return {reason for key, reason in (("windowsUpdate", "windows-update"),
+                                       ("servicing", "servicing"), ("fileRenames", "file-renames"))
+            if restart.get(key)}
+
+
+def restart_failures(machines):
+    """Each machine's JSON must tell the restart presented (RESTART_REASONS), and none elsewhere."""
+    return [f"{name}: waits for a restart for {sorted(restart_reasons(answers))}, not "
+            f"{sorted(RESTART_REASONS.get(name, ()))}" for name, answers in machines.items()
+            if "restart" not in answers
+            or restart_reasons(answers) != RESTART_REASONS.get(name, set())]
 
 
 def support_failures(machines, today):
@@ -373,6 +415,25 @@ def observe(port, machines):
                   query(port, "release_feature_update:zorvik_windows_support_unknown:count"))
     if counted != unknown:
         failures.append(f"machines of unknown support: {counted}, not {unknown}")
+    # What waits for a restart, by machine: the JSONs', the rules' counts, and
+    # ZorvikWindowsRestartPending pending (it fires only after a day) for exactly those machines.
+    waiting = {}
+    for s in query(port, "zorvik_windows_restart_pending == 1"):
+        waiting.setdefault(s["metric"]["instance"], set()).add(s["metric"]["reason"])
+    want_waiting = {name: reasons for name, answers in machines.items()
+                    if (reasons := restart_reasons(answers))}
+    if waiting != want_waiting:
+        failures.append(f"restarts pending: {waiting}, the JSONs {want_waiting}")
+    restart_counted = sum(int(c["value"][1]) for c in query(
+        port, "release_feature_update:zorvik_windows_restart_pending:count"))
+    if restart_counted != len(want_waiting):
+        failures.append(f"machines waiting for a restart: {restart_counted}, not "
+                        f"{len(want_waiting)}")
+    restart_alerts = {a["metric"]["instance"] for a in query(
+        port, 'ALERTS{alertname="ZorvikWindowsRestartPending",alertstate="pending"}')}
+    if restart_alerts != set(want_waiting):
+        failures.append(f"ZorvikWindowsRestartPending is pending for {sorted(restart_alerts)}, "
+                        f"not {sorted(want_waiting)}")
     firing = {}
     for alert in query(port, 'ALERTS{alertstate="firing"}'):
         firing.setdefault(alert["metric"]["alertname"], set()).add(alert["metric"]["instance"])
@@ -402,6 +463,7 @@ def main(state, fleet, osinfo32, prometheus_dir):
         failures = [f"{name}: {problem}" for name in machines
                     for problem in textfile_problems(folders[name], machines[name])]
         failures += support_failures(machines, today)
+        failures += restart_failures(machines)
         failures += unchanged.problems(machines, {
             name: open(os.path.join(folder, NAME), encoding="utf-8").read()
             for name, folder in folders.items()})
