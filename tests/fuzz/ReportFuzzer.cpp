@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <zorvik/Machine.h>
 #include <zorvik/Report.h>
 #include <zorvik/WinInfo.h>
 #include "tests/unit/Exposition.h"
@@ -137,6 +138,30 @@ fake::Machine MachineFrom(FuzzedDataProvider& in) {
                            in.ConsumeRandomLengthString(9), in.ConsumeBool());
     }
   }
+  // The signs of a restart: keys of either view that may not open, renames of any type and
+  // bytes, and WININIT.INI's [rename].
+  for (const char* path :
+       {"SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\WINDOWSUPDATE\\AUTO UPDATE\\REBOOTREQUIRED",
+        "SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\COMPONENT BASED SERVICING\\REBOOTPENDING"}) {
+    if (in.ConsumeBool()) {
+      fake::RegKeyData& key = m.hklm[path];
+      key.view64 = in.ConsumeBool();
+      key.granted = in.PickValueInArray({0xFFFFFFFFu, 0x1u, 0x0u});
+    }
+  }
+  if (in.ConsumeBool()) {
+    fake::RegKeyData& key = m.hklm["SYSTEM\\CURRENTCONTROLSET\\CONTROL\\SESSION MANAGER"];
+    key.granted = in.PickValueInArray({0xFFFFFFFFu, 0x20019u, 0x1u, 0x0u});
+    if (in.ConsumeBool()) {
+      fake::RegValue value;
+      value.type =
+          in.ConsumeBool() ? fake::kRegMultiSz : in.ConsumeIntegralInRange<std::uint32_t>(0, 12);
+      value.failDataRead = in.ConsumeBool();
+      value.data = in.ConsumeRandomLengthString(40);
+      key.values["PENDINGFILERENAMEOPERATIONS"] = value;
+    }
+  }
+  if (in.ConsumeBool()) m.wininitRename = in.ConsumeRandomLengthString(20);
   return m;
 }
 
@@ -211,7 +236,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Fail("the questions that never raise are always there", key);
     }
   }
-  if (errors.empty() != error.empty()) Fail("the JSON fails where the report does", error);
+  // The restart's question is the one that the report does not ask.
+  bool restartFails = false;
+  {
+    fake::Boot boot(machine);
+    restartFails = zorvik::ReadMachine().Failed(zorvik::qRestart) != nullptr;
+  }
+  if (errors.empty() != (error.empty() && !restartFails)) {
+    Fail("the JSON fails where the report or the restart's question does", error);
+  }
+  if ((json.find("\n  \"restart\": {") == std::string::npos) != restartFails) {
+    Fail("the restart's key there where its question is answered", json);
+  }
 
   // The same answers for Prometheus: text that its parser takes, carrying the texts exactly.
   std::vector<std::string> promErrors;
