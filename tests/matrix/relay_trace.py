@@ -3,7 +3,7 @@
 under Wine's relay trace of the registry, file and C run-time functions and of
 InitCommonControls (RelayInclude), called from the programs (RelayFromInclude),
 and proves from the trace that the program itself asks the registry for read
-access only, never creates, sets or deletes a key or value, opens no file, and
+access only (in either view), never creates, sets or deletes a key or value, opens no file, and
 sets up Common Controls; and the same of `osinfo --json`, which also reads
 Windows NT\CurrentVersion.
 Only calls whose return address lies in the program's image count: Wine's DLLs
@@ -22,6 +22,7 @@ DEBUG_KEY = "HKCU\\Software\\Wine\\Debug"
 PRODUCT_OPTIONS = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions"
 TRACED = "advapi32.*;kernelbase.*;kernel32.*;msvcrt.*;comctl32.InitCommonControls"
 READ_MASKS = {0x20019, 0x20009, 0x0001}  # KEY_READ, then the two fallbacks
+KEY_WOW64_64KEY = 0x0100  # the 64-bit view, where Windows writes its own keys: still only a read
 WRITES = re.compile(r"\.(Reg(Create|Set|Delete|Save|Restore|Replace|Load|Unload|Copy|Rename|Flush)"
                     r"\w*|WriteFile\w*|DeleteFile\w*|MoveFile\w*|CopyFile\w*|CreateDirectory\w*)\(")
 OPENS_FILE = re.compile(r"\.(CreateFile[AW2]?|OpenFile|_lopen|_lcreat|fopen|_wfopen|_open|_wopen)\(")
@@ -54,7 +55,7 @@ def read_only(ours):
     opens = [c for c in ours if re.match(r"\w+\.RegOpenKeyEx[AW]\(", c)]
     for call in opens:
         mask = int(call.split(",")[3], 16)
-        if mask not in READ_MASKS:
+        if mask & ~KEY_WOW64_64KEY not in READ_MASKS:
             problems.append(f"asks for access {mask:#x}: {call}")
     problems += [f"writes: {c}" for c in ours if WRITES.search(c)]
     for call in ours:
