@@ -1,8 +1,9 @@
 // The floors for the benchmark: the demo's window (class, icons, size, place)
 // and nothing in it;
 // built with WITH_TEXT_BOX, the same window with only a text box like the
-// demo's, given the demo's 31 lines in one call: what the platform itself
-// charges for showing that text, before any report work.
+// demo's, given the demo's 31 lines in one call, after the Windows calls that
+// the demo's answers make: what the platform itself charges for asking and
+// showing that text, before any work of the demo's own.
 #include <windows.h>
 
 #ifdef WITH_TEXT_BOX
@@ -22,6 +23,33 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 #ifdef WITH_TEXT_BOX
+// The calls that the demo's answers make on Windows 7, Wine's own default, where the demo makes
+// them (its start-up asks the version, its report the rest), and nothing done with their answers.
+// bench/floor_calls.py holds them to the demo's, as Wine's relay trace shows both.
+using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+
+void AskTheVersion() {
+  OSVERSIONINFOA basic = {};
+  basic.dwOSVersionInfoSize = sizeof basic;
+  OSVERSIONINFOEXA extended = {};
+  extended.dwOSVersionInfoSize = sizeof extended;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  GetVersionExA(&basic);
+  GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&extended));
+#pragma GCC diagnostic pop
+}
+
+void AskTheRest() {
+  GetSystemMetrics(SM_TABLETPC);
+  GetSystemMetrics(SM_MEDIACENTER);
+  BOOL wow64 = FALSE;
+  if (const FARPROC function = GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process")) {
+    reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(function))(GetCurrentProcess(),
+                                                                          &wow64);
+  }
+}
+
 void AddTextBox(HWND window, HINSTANCE instance) {
   RECT client;
   GetClientRect(window, &client);
@@ -34,6 +62,7 @@ void AddTextBox(HWND window, HINSTANCE instance) {
       CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_DONTCARE, "Courier New");
   SendMessageA(memo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  AskTheRest();
   // The benchmark runs the 64-bit demo, which is not under WOW64.
   SetWindowTextA(memo, Joined(Wine7Report(false)).c_str());
   SetFocus(memo);
@@ -42,6 +71,9 @@ void AddTextBox(HWND window, HINSTANCE instance) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+#ifdef WITH_TEXT_BOX
+  AskTheVersion();
+#endif
   // The demo's window class, its icons included.
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof windowClass;

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # bench/bench.sh [SECONDS]: the time from launch to the window showing its whole
-# report, against an empty window of the same size (the floor) and against that
-# window with only a text box, in turn, in one virtual X server, for about
-# SECONDS (60) of rounds; then the sizes of the stripped 32-bit programs, beside 1.2.0's.
+# report, against an empty window of the same size and against the text-box
+# floor (that window with a text box, which makes the Windows calls that the
+# demo's answers make and puts the 31 lines in at once), in turn, in one virtual
+# X server, for about SECONDS (60) of rounds and on until the goal (at most 1.02
+# times the floor) is decided; first that the floor's calls are the demo's, by
+# Wine's relay trace; then the table of the start-up's phases, from the build
+# made for it; then the sizes of the stripped 32-bit programs, beside 1.2.0's.
 # Times the 32-bit programs that ship where this kernel runs 32-bit code, and
 # their 64-bit twins where 32-bit code is emulated, which would swamp the ratios
 # (BENCH_ARCH=i686 or x86_64 chooses).
@@ -19,7 +23,8 @@ fi
 programs=build/mingw-$BENCH_ARCH
 for preset in mingw-i686 "mingw-$BENCH_ARCH"; do
   tools/configure-preset.sh "$preset"
-  cmake --build --preset "$preset" -j"$(nproc)" --target ZorvikDemo EmptyWindow TextBoxWindow >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)" --target ZorvikDemo EmptyWindow TextBoxWindow \
+    ZorvikDemoPhases >/dev/null
 done
 # The driver only starts and watches the programs: the 64-bit one, never emulated.
 tools/configure-preset.sh mingw-x86_64
@@ -37,10 +42,14 @@ tests/gui/gui-session.sh up "$state"
 # The new prefix (and whatever ran before) is still being written out: let the
 # disk settle before timing.
 sync
+python3 bench/floor_calls.py "$state" "$programs/app/ZorvikDemo.exe" "$programs/bench/TextBoxWindow.exe"
+sync
 tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.exe \
   "$(winpath "$programs/app/ZorvikDemo.exe")" \
   "$(winpath "$programs/bench/EmptyWindow.exe")" \
-  "$(winpath "$programs/bench/TextBoxWindow.exe")" "$seconds" 1.05
+  "$(winpath "$programs/bench/TextBoxWindow.exe")" "$seconds" 1.02
+tests/gui/gui-session.sh run "$state" build/mingw-x86_64/bench/bench.exe --phases \
+  "$(winpath "$programs/bench/ZorvikDemoPhases.exe")" 30
 # The sizes, each with the file it is of and what 1.2.0 took: its commit (15f8dd4) built by the
 # same compilers, before one record of the machine made each answer and before C++20 kept
 # std::string's unused members out.

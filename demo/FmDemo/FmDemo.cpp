@@ -1,5 +1,7 @@
 #include "FmDemo/FmDemo.h"
 
+#include "app/Phases.h"
+
 namespace {
 
 // The form as stored: sizes at 96 pixels per inch.
@@ -15,6 +17,8 @@ TForm1::TForm1() : rtl::TForm(kForm1), Memo1(*this, kMemo1Font) {
 }
 
 void TForm1::FormCreate(rtl::TForm&) {
+  PhaseMark(pmFormCreate);
   SetCaption(rtl::Application().Title());
   WriteReport();
+  PhaseMark(pmReportWritten);
 }

@@ -3,11 +3,13 @@
 #include <exception>
 
 #include "FmDemo/FmDemo.h"
+#include "app/Phases.h"
 #include "rtl/Forms.h"
 
 int RunZorvikDemo(HINSTANCE__* instance, int showCommand) {
   // The units' start-up (the base version values, then UOSInfo's) has run
   // before WinMain.
+  PhaseMark(pmWinMain);
   try {
     rtl::TApplication application(instance);
     application.Initialize();

@@ -8,6 +8,8 @@
 
 #include <zorvik/rtl/SysUtils.h>
 
+#include "app/Phases.h"
+
 namespace rtl {
 namespace {
 
@@ -49,7 +51,8 @@ std::string ErrorDisplayText(const std::string& message) {
 
 // ---- TMemo
 
-TMemo::TMemo(TForm& parent, const TFontSpec& font) : font_(CreateScaledFont(font, parent.Dpi())) {
+TMemo::TMemo(TForm& parent, const TFontSpec& font)
+    : parent_(parent), font_(CreateScaledFont(font, parent.Dpi())) {
   // Word wrap: no ES_AUTOHSCROLL and no horizontal scroll bar.
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_LEFT | ES_MULTILINE |
                       ES_AUTOVSCROLL | ES_READONLY;
@@ -58,10 +61,11 @@ TMemo::TMemo(TForm& parent, const TFontSpec& font) : font_(CreateScaledFont(font
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), Application().Instance(), nullptr));
   if (!window_.Get()) throw Exception("cannot create the text box");
   SendMessageA(window_.Get(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
-  parent.SetClientControl(window_.Get());
+  parent.SetClientControl(*this);
 }
 
 std::string TMemo::Text() const {
+  Flush();
   const int length = GetWindowTextLengthA(window_.Get());
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
   text.resize(static_cast<std::size_t>(GetWindowTextA(window_.Get(), text.data(), length + 1)));
@@ -69,6 +73,13 @@ std::string TMemo::Text() const {
 }
 
 void TMemo::Add(const std::string& line) {
+  pending_ += line;
+  pending_ += "\r\n";
+  if (IsWindowVisible(parent_.Handle())) Flush();
+}
+
+void TMemo::Flush() const {
+  if (pending_.empty()) return;
   // Appended at the end (EM_REPLACESEL is not refused by ES_READONLY), with the
   // caret and the view left where they were: a reader stays at the top while
   // lines arrive below.
@@ -78,10 +89,10 @@ void TMemo::Add(const std::string& line) {
   SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
                reinterpret_cast<LPARAM>(&selEnd));
   const LRESULT firstVisible = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
-  const std::string entry = line + "\r\n";
   const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthA(edit));
   SendMessageA(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
-  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(entry.c_str()));
+  SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pending_.c_str()));
+  pending_.clear();
   SendMessageA(edit, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
   const LRESULT moved = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0) - firstVisible;
   if (moved != 0) SendMessageA(edit, EM_LINESCROLL, 0, -moved);
@@ -158,8 +169,9 @@ void TForm::SetCaption(const std::string& caption) {
   SetWindowTextA(window_.Get(), caption.c_str());
 }
 
-void TForm::SetClientControl(HWnd control) {
-  client_ = control;
+void TForm::SetClientControl(const TMemo& memo) {
+  client_ = memo.Handle();
+  memo_ = &memo;
   RECT client;
   GetClientRect(window_.Get(), &client);
   OnSize(client.right, client.bottom);
@@ -182,6 +194,10 @@ std::intptr_t TForm::Dispatch(HWnd window, unsigned message, std::uintptr_t wPar
     case WM_GETFONT:
       // The form's own font, as a dialog answers with its font.
       return reinterpret_cast<LRESULT>(font_.Get());
+    case WM_SHOWWINDOW:
+      // Sent before the window appears, however it is shown.
+      if (wParam != 0 && memo_ != nullptr) memo_->Flush();
+      break;
     case WM_SETFOCUS:
       if (client_) SetFocus(client_);
       return 0;
@@ -202,6 +218,7 @@ std::intptr_t TForm::Dispatch(HWnd window, unsigned message, std::uintptr_t wPar
       SetWindowLongPtrA(window, GWLP_USERDATA, 0);
       window_.Release();
       client_ = nullptr;
+      memo_ = nullptr;
       break;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -259,7 +276,9 @@ void TApplication::Run(int showCommand) {
   int show = SW_SHOWNORMAL;
   if (showCommand == SW_SHOWMAXIMIZED || showCommand == SW_SHOWMINNOACTIVE) show = showCommand;
   ShowWindow(main, show);
+  PhaseMark(pmShown);
   UpdateWindow(main);
+  PhaseMark(pmPainted);
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);

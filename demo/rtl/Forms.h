@@ -94,12 +94,19 @@ class TMemo final : public TStrings {
   std::string Get(int index) const override;
 
   HWnd Handle() const { return window_.Get(); }
+  // Puts the lines added while the form was hidden into the text box: its form does so before
+  // it is shown, and every read does.
+  void Flush() const;
 
  private:
   std::string Text() const;
 
+  TForm& parent_;
   FontHandle font_;  // outlives the window that draws with it
   WindowHandle window_;
+  // Lines added while no one could see them, each with its CR LF: one edit for them all, not one
+  // a line, each of which lays the text out again.
+  mutable std::string pending_;
 };
 
 // What a form stores and applies when it is created.
@@ -124,8 +131,8 @@ class TForm {
   HWnd Handle() const { return window_.Get(); }
   int Dpi() const { return dpi_; }
   void SetCaption(const std::string& caption);
-  // The control that fills the client area, follows resizes and takes focus.
-  void SetClientControl(HWnd control);
+  // The text box that fills the client area, follows resizes and takes focus.
+  void SetClientControl(const TMemo& memo);
 
   std::function<void(TForm& sender)> OnCreate;
 
@@ -141,6 +148,7 @@ class TForm {
   int dpi_;
   FontHandle font_;
   HWnd client_ = nullptr;
+  const TMemo* memo_ = nullptr;
   WindowHandle window_;
 };
 

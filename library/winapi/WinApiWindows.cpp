@@ -1,6 +1,7 @@
 // The real seam: each call goes to Windows unchanged.
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 
 #include <zorvik/winapi/WinApi.h>
@@ -41,6 +42,33 @@ Fn As(ProcAddress function) {
   return reinterpret_cast<Fn>(function);
 }
 
+// ADVAPI32 is loaded at the first registry call, not with the program: most answers need no
+// registry, and loading it and what it loads costs a start more than every read does. Each
+// function's address is found once and kept; two threads that find it at once find the same.
+class Advapi32Function {
+ public:
+  explicit constexpr Advapi32Function(const char* name) : name_(name) {}
+  // The function's address, or null where ADVAPI32 or the function cannot be had.
+  ProcAddress Get() {
+    ProcAddress found = address_.load(std::memory_order_acquire);
+    if (found == nullptr) {
+      HMODULE advapi32 = LoadLibraryA("advapi32.dll");
+      found = advapi32 != nullptr ? reinterpret_cast<ProcAddress>(::GetProcAddress(advapi32, name_))
+                                  : nullptr;
+      address_.store(found, std::memory_order_release);
+    }
+    return found;
+  }
+
+ private:
+  const char* name_;
+  std::atomic<ProcAddress> address_{nullptr};
+};
+
+Advapi32Function regOpenKeyExA("RegOpenKeyExA");
+Advapi32Function regQueryValueExA("RegQueryValueExA");
+Advapi32Function regCloseKey("RegCloseKey");
+
 class RealApi final : public Api {
  public:
   // GetVersionExA is deprecated in the headers, but it is the call whose
@@ -71,18 +99,28 @@ class RealApi final : public Api {
 
   long RegOpenKeyExA(RegKey parent, const char* subKey, std::uint32_t options, std::uint32_t access,
                      RegKey* result) override {
+    *result = nullptr;
+    const ProcAddress function = regOpenKeyExA.Get();
+    if (function == nullptr) return ERROR_PROC_NOT_FOUND;
     HKEY key = nullptr;
-    const LONG status = ::RegOpenKeyExA(static_cast<HKEY>(parent), subKey, options, access, &key);
+    const LONG status = As<decltype(&::RegOpenKeyExA)>(function)(static_cast<HKEY>(parent), subKey,
+                                                                 options, access, &key);
     *result = key;
     return status;
   }
   long RegQueryValueExA(RegKey key, const char* valueName, std::uint32_t* type, std::uint8_t* data,
                         std::uint32_t* dataSize) override {
-    return ::RegQueryValueExA(static_cast<HKEY>(key), valueName, nullptr,
-                              reinterpret_cast<DWORD*>(type), data,
-                              reinterpret_cast<DWORD*>(dataSize));
+    const ProcAddress function = regQueryValueExA.Get();
+    if (function == nullptr) return ERROR_PROC_NOT_FOUND;
+    return As<decltype(&::RegQueryValueExA)>(function)(static_cast<HKEY>(key), valueName, nullptr,
+                                                       reinterpret_cast<DWORD*>(type), data,
+                                                       reinterpret_cast<DWORD*>(dataSize));
   }
-  long RegCloseKey(RegKey key) override { return ::RegCloseKey(static_cast<HKEY>(key)); }
+  long RegCloseKey(RegKey key) override {
+    const ProcAddress function = regCloseKey.Get();
+    if (function == nullptr) return ERROR_PROC_NOT_FOUND;
+    return As<decltype(&::RegCloseKey)>(function)(static_cast<HKEY>(key));
+  }
 
   long CallRtlGetVersion(ProcAddress function, RtlOsVersionInfo* info) override {
     return As<RtlGetVersionFn>(function)(reinterpret_cast<RTL_OSVERSIONINFOW*>(info));

@@ -1,8 +1,12 @@
 // What cannot be read from another process under Wine: the fonts the form
-// makes. And the wording of the error display.
+// makes, and the text box's text as it is shown. And the wording of the error
+// display.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "FmDemo/FmDemo.h"
 #include "rtl/Forms.h"
@@ -87,6 +91,29 @@ TEST(Form1, ColourFontsAndTextBox) {
   } catch (const rtl::Exception& error) {
     EXPECT_EQ(error.Message(), "List index out of bounds (31)");
   }
+}
+
+// Lines written before the window shows go in at once, and are all there when it does, however
+// it is shown; a line added once it shows is there at once. The caret and the view stay at the
+// top either way.
+TEST(Form1, TheReportIsInTheTextBoxWhenShownAndLaterLinesAtOnce) {
+  rtl::TApplication application(GetModuleHandleA(nullptr));
+  TForm1& form = application.CreateForm<TForm1>();
+  HWND memo = form.Memo1.Handle();
+  const auto text = [memo] {
+    char buffer[4096] = {};
+    GetWindowTextA(memo, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  ShowWindow(form.Handle(), SW_SHOWNOACTIVATE);
+  const std::string shown = text();
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 31);
+  EXPECT_EQ(shown.substr(0, 17), "TOSInfo methods\r\n");
+  form.Memo1.Add("one more");
+  EXPECT_EQ(text(), shown + "one more\r\n");
+  EXPECT_EQ(SendMessageA(memo, EM_GETSEL, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  ShowWindow(form.Handle(), SW_HIDE);
 }
 
 TEST(ErrorDisplay, FullStopOnlyAfterCharactersBeyondIt) {
