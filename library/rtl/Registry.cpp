@@ -137,14 +137,12 @@ std::vector<std::string> TRegistry::ReadMultiString(const std::string& name) {
   long status = api.RegQueryValueExA(current_.Get(), name.c_str(), &type, nullptr, &size);
   if (status == winapi::kErrorFileNotFound) return texts;
   std::vector<std::uint8_t> data;
-  // The value may grow between the calls: ask again with the size it has then.
-  for (int tries = 0; status == winapi::kErrorSuccess && tries < 3; ++tries) {
+  for (int tries = 0; status == winapi::kErrorSuccess; ++tries) {
     data.resize(size);
     status = api.RegQueryValueExA(current_.Get(), name.c_str(), &type, data.data(), &size);
-    if (status == winapi::kErrorMoreData)
-      status = tries < 2 ? winapi::kErrorSuccess : status;
-    else if (status == winapi::kErrorSuccess)
-      break;
+    if (status == winapi::kErrorSuccess) break;
+    // Grown since it was measured: asked again with its size now, twice at most.
+    if (status == winapi::kErrorMoreData && tries < 2) status = winapi::kErrorSuccess;
   }
   if (status != winapi::kErrorSuccess) {
     throw ERegistryException(FormatMessage1(kGetDataFailed, name));
