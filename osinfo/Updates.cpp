@@ -36,22 +36,20 @@ std::string Day(std::uint32_t yyyymmdd) {
 
 std::string UpdateLine(int build, int ubr) {
   const unsigned line = build == kServer2025Build && ubr >= kServer2025FirstUbr ? 1 : 0;
-  const auto before = [](const UpdateRow& row, int b, unsigned l) {
-    return row.build < b || (row.build == b && row.line < l);
-  };
-  const UpdateRow* first =
-      std::lower_bound(std::begin(kUpdateRows), std::end(kUpdateRows), 0,
-                       [&](const UpdateRow& row, int) { return before(row, build, line); });
-  const UpdateRow* last = first;
-  while (last != std::end(kUpdateRows) && last->build == build && last->line == line) ++last;
+  // The rows of the machine's build and line, together in the table.
+  const auto ours = [&](const UpdateRow& row) { return row.build == build && row.line == line; };
+  const UpdateRow* first = std::find_if(std::begin(kUpdateRows), std::end(kUpdateRows), ours);
+  const UpdateRow* last = std::find_if_not(first, std::end(kUpdateRows), ours);
   const std::string table = std::string("the table of ") + kUpdatesTableDate;
   if (first == last) return "Update: build " + rtl::IntToStr(build) + " is not in " + table + ".";
   const std::string version = rtl::IntToStr(build) + "." + rtl::IntToStr(ubr);
-  // A preview or out-of-band update newer than the last security update holds its fixes.
+  // Newer than every update of the table: the machine is ahead of it, never behind.
   if (ubr > last[-1].ubr) return "Update: " + version + " is newer than " + table + ".";
   int newer = 0;
   const UpdateRow* installed = nullptr;
   for (const UpdateRow* row = first; row != last; ++row) {
+    // A preview or out-of-band update after a security update holds its fixes: only security
+    // updates are counted.
     if (row->ubr > ubr && row->kind == 0) ++newer;
     if (row->ubr == ubr) installed = row;
   }
