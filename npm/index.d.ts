@@ -75,7 +75,7 @@ declare namespace osinfo {
   interface Restart {
     /** Whether any sign is there. */
     pending: boolean;
-    /** Windows Update's Auto Update\\RebootRequired key; from Windows 2000 on. */
+    /** Windows Update's Auto Update\RebootRequired key; from Windows 2000 on. */
     windowsUpdate: boolean | null;
     /** Component Based Servicing's RebootPending key; from Vista on. */
     servicing: boolean | null;
