@@ -22,16 +22,15 @@ FUNCTIONS = ["KERNEL32.GetVersionExA", "KERNEL32.GetVersionExW", "KERNEL32.GetMo
              "KERNEL32.LoadLibraryA", "ntdll.RtlGetVersion", "user32.GetSystemMetrics",
              "advapi32.RegOpenKeyExA", "advapi32.RegQueryValueExA", "advapi32.RegCloseKey"]
 CALL = re.compile(r"([A-Za-z0-9_]+\.[A-Za-z0-9_]+)\((.*)\)$")
+# The metrics that the window itself asks: its icons' sizes and the screen's.
+WINDOW_METRICS = {f"user32.GetSystemMetrics {index:08x}" for index in (0, 1, 11, 12, 49, 50)}
+DEBUG_KEY = r"HKCU\Software\Wine\Debug"
 
 
 def calls(state, program):
     """The traced calls from program's own image, each as its function and its text arguments
     (a pointer's value differs from run to run; its text does not)."""
-    image = os.path.basename(program)
-    subprocess.run([SESSION, "run", state, "reg", "add", r"HKCU\Software\Wine\Debug", "/v",
-                    "RelayInclude", "/d", ";".join(FUNCTIONS), "/f"], check=True,
-                   capture_output=True)
-    trace = os.path.join(state, image + ".relay")
+    trace = os.path.join(state, os.path.basename(program) + ".relay")
     with open(trace, "w") as out:
         try:
             subprocess.run([SESSION, "run", state, program], stdout=subprocess.DEVNULL,
@@ -57,15 +56,21 @@ def main(state, demo, floor):
         subprocess.run([SESSION, "run", state, floor], capture_output=True, timeout=5)
     except subprocess.TimeoutExpired:
         pass
-    got = {name: calls(state, program) for name, program in (("demo", demo), ("floor", floor))}
-    subprocess.run([SESSION, "run", state, "wineserver", "-k"], capture_output=True)
+    reg = lambda *args: subprocess.run([SESSION, "run", state, "reg", *args], check=True,
+                                       capture_output=True)
+    reg("add", DEBUG_KEY, "/v", "RelayInclude", "/d", ";".join(FUNCTIONS), "/f")
+    try:
+        got = {name: calls(state, program) for name, program in (("demo", demo), ("floor", floor))}
+    finally:
+        reg("delete", DEBUG_KEY, "/v", "RelayInclude", "/f")
+        # A warm server again for the timing, with nothing left of the traced runs.
+        subprocess.run([SESSION, "restart", state], capture_output=True)
     if got["demo"] != got["floor"] or not got["demo"]:
         print("the floor's Windows calls are not the demo's:")
         for name, found in got.items():
             print(f"  {name}: {found}")
         return 1
-    asked = [call for call in got["demo"] if not call.startswith("user32.GetSystemMetrics 0000000")
-             and not call.startswith("user32.GetSystemMetrics 0000003")]
+    asked = [call for call in got["demo"] if call not in WINDOW_METRICS]
     print(f"the floor makes the demo's {len(got['demo'])} traced calls, in its order, by Wine's "
           f"relay trace; those of the answers: {'; '.join(asked)}")
     return 0
