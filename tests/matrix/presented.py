@@ -62,16 +62,31 @@ def running_wine():
                      if "wine" in line or ":\\" in line).encode("latin-1", "replace")
 
 
+# What Wine's start.exe says when the program it was to start did not start: Wine here has
+# failed so, about once in a thousand starts.
+NOT_STARTED = b"ShellExecuteEx failed"
+
+
+def started(args, timeout=120, env=None):
+    """captured(), once more if Wine's start.exe says that the program did not start."""
+    result = captured(args, timeout=timeout, env=env)
+    if NOT_STARTED in result.stdout + result.stderr:
+        print(f"retrying: {' '.join(args)}: {(result.stdout + result.stderr).decode('latin-1')}",
+              file=sys.stderr)
+        result = captured(args, timeout=timeout, env=env)
+    return result
+
+
 def wine(state, program, *args, timeout=120, env=None):
-    """The program run under Wine in the session of state (captured())."""
-    return captured([SESSION, "run", state, program, *args], timeout=timeout, env=env)
+    """The program run under Wine in the session of state (started())."""
+    return started([SESSION, "run", state, program, *args], timeout=timeout, env=env)
 
 
 def run(*args):
     """The program's standard output; a failing status raises, with what it printed. A start
     that fails with nothing printed at all, which none of ours does, is tried once more: Wine
     under emulation has failed so, rarely, to start a process."""
-    result = captured(args)
+    result = started(args)
     if result.returncode != 0 and not result.stdout and not result.stderr:
         print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
               file=sys.stderr)

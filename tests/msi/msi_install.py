@@ -15,13 +15,16 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
-from presented import captured, winpath  # noqa: E402
+from presented import started, winpath  # noqa: E402
 
 PREFIX_SH = os.path.join(HERE, "..", "wine-prefix.sh")
 PREFIX_REG = os.path.join(HERE, "msi-prefix.reg")
 WINE = "/usr/lib/wine/wine64"
 WXS = os.path.join(HERE, "..", "..", "msi", "osinfo.wxs")
 TASK = "Zorvik osinfo"
+# What Wine's msiexec says, with err+msi, when it could not start a custom action's program;
+# it then takes the action as done, where Windows fails the install.
+ACTION_NOT_STARTED = "unable to execute command"
 # windows_exporter's own textfile folder.
 EXPORTER_DIR = "C:\\Program Files\\windows_exporter\\textfile_inputs"
 
@@ -32,6 +35,8 @@ class Machine:
     def __init__(self, prefix, arch):
         self.prefix = prefix
         self.arch = arch
+        # The custom actions that Wine's msiexec could not start: "msiexec ARGS: Wine's words".
+        self.unstarted = []
         self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
 
@@ -48,18 +53,28 @@ class Machine:
     def exists(self, windows):
         return os.path.exists(self.path(windows))
 
-    def run(self, *args, timeout=180):
-        return captured([WINE, *args], timeout=timeout, env=self.env)
+    def run(self, *args, timeout=180, env=None):
+        return started([WINE, *args], timeout=timeout, env=env or self.env)
 
     def msiexec(self, action, msi, *properties):
-        """msiexec ACTION MSI /qn /l*v LOG PROPERTIES: its exit status and its log."""
-        log = tempfile.NamedTemporaryFile(suffix=".log", delete=False, dir=self.prefix)
-        log.close()
-        result = self.run("msiexec", action, winpath(msi), "/qn", "/l*v", winpath(log.name),
-                          *properties)
-        with open(log.name, "rb") as f:
-            raw = f.read()
-        os.unlink(log.name)
+        """msiexec ACTION MSI /qn /l*v LOG PROPERTIES: its exit status and its log. A run
+        that wrote no log did not start, and is started once more."""
+        env = dict(self.env, WINEDEBUG="-all,err+msi")
+        for attempt in (1, 2):
+            log = tempfile.NamedTemporaryFile(suffix=".log", delete=False, dir=self.prefix)
+            log.close()
+            result = self.run("msiexec", action, winpath(msi), "/qn", "/l*v",
+                              winpath(log.name), *properties, env=env)
+            with open(log.name, "rb") as f:
+                raw = f.read()
+            os.unlink(log.name)
+            if raw or attempt == 2:
+                break
+            print(f"retrying: msiexec {' '.join((action,) + properties)}: no log, exit status "
+                  f"{result.returncode}: {result.stdout + result.stderr!r}", file=sys.stderr)
+        errors = result.stderr.decode("latin-1")
+        self.unstarted += [f"msiexec {' '.join((action,) + properties)}: {line.strip()}"
+                           for line in errors.splitlines() if ACTION_NOT_STARTED in line]
         text = raw.decode("utf-16-le", "replace") if raw[:2] == b"\xff\xfe" else \
             raw.decode("latin-1")
         return result.returncode, text
@@ -69,6 +84,9 @@ class Machine:
         view = "/reg:32" if self.arch == "win32" else "/reg:64"
         result = self.run("reg", "query", key, view)
         if result.returncode != 0:
+            if b"Unable to find" not in result.stdout + result.stderr:
+                raise RuntimeError(f"reg query {key} {view}: exit status {result.returncode}: "
+                                   f"{result.stdout + result.stderr!r}")
             return None
         values = {}
         for line in result.stdout.decode("latin-1").splitlines():
@@ -202,8 +220,8 @@ def steps(machine, msi, stage, root):
         if status == 0:
             failures.append(f"/i {value}: installed")
         if line not in log:
-            failures.append(f"/i {value}: the log has no line {line!r}: "
-                            f"{[l for l in log.splitlines() if 'must' in l]}")
+            failures.append(f"/i {value}: exit status {status}, and the log has no line "
+                            f"{line!r}: {log[-3000:]!r}")
         check(f"/i {value}", [f"{left} is left" for left in left_over(machine)])
 
     # The defaults: windows_exporter's folder, made, every hour, written at once. The folder,
@@ -254,17 +272,30 @@ def steps(machine, msi, stage, root):
     return failures
 
 
-def main(prefix, msi, arch, stage):
-    prefix = os.path.abspath(prefix)
+def in_new_prefix(prefix, msi, arch, stage):
+    """The steps' failures in a prefix made for them, and the custom actions that Wine could
+    not start there."""
     subprocess.run([PREFIX_SH, "up", prefix, PREFIX_REG], check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     root = tempfile.mkdtemp(prefix="msi-")
+    machine = Machine(prefix, arch)
     try:
-        failures = steps(Machine(prefix, arch), msi, stage, root)
+        return steps(machine, msi, stage, root), machine.unstarted
     finally:
         shutil.rmtree(root, ignore_errors=True)
         subprocess.run([PREFIX_SH, "down", prefix], stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main(prefix, msi, arch, stage):
+    prefix = os.path.abspath(prefix)
+    # A custom action that Wine could not start makes every step after it unsound: all the
+    # steps are run once more, in a new prefix.
+    failures, unstarted = in_new_prefix(prefix, msi, arch, stage)
+    if unstarted:
+        print(f"retrying, in a new prefix: {unstarted}", file=sys.stderr)
+        failures, unstarted = in_new_prefix(prefix, msi, arch, stage)
+    failures += [f"Wine did not start a custom action: {line}" for line in unstarted]
     for failure in failures:
         print(f"FAILED: {failure}")
     print(f"{os.path.basename(msi)}: {'passed' if not failures else 'failed'}")
