@@ -84,8 +84,8 @@ def wine(state, program, *args, timeout=120, env=None):
 
 def run(*args):
     """The program's standard output; a failing status raises, with what it printed. A start
-    that fails with nothing printed at all, which none of ours does, is tried once more: Wine
-    under emulation has failed so, rarely, to start a process."""
+    that started() tries again, or that fails with nothing printed at all, which none of ours
+    does, is tried once more: Wine under emulation has failed so, rarely, to start a process."""
     result = started(args)
     if result.returncode != 0 and not result.stdout and not result.stderr:
         print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
