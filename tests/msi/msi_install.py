@@ -60,6 +60,7 @@ class Machine:
         """msiexec ACTION MSI /qn /l*v LOG PROPERTIES: its exit status and its log. A run
         that wrote no log did not start, and is started once more."""
         env = dict(self.env, WINEDEBUG="-all,err+msi")
+        said = " ".join(("msiexec", action) + properties)
         for attempt in (1, 2):
             log = tempfile.NamedTemporaryFile(suffix=".log", delete=False, dir=self.prefix)
             log.close()
@@ -70,11 +71,11 @@ class Machine:
             os.unlink(log.name)
             if raw or attempt == 2:
                 break
-            print(f"retrying: msiexec {' '.join((action,) + properties)}: no log, exit status "
-                  f"{result.returncode}: {result.stdout + result.stderr!r}", file=sys.stderr)
+            print(f"retrying: {said}: no log, exit status {result.returncode}: "
+                  f"{result.stdout + result.stderr!r}", file=sys.stderr)
         errors = result.stderr.decode("latin-1")
-        self.unstarted += [f"msiexec {' '.join((action,) + properties)}: {line.strip()}"
-                           for line in errors.splitlines() if ACTION_NOT_STARTED in line]
+        self.unstarted += [f"{said}: {line.strip()}" for line in errors.splitlines()
+                           if ACTION_NOT_STARTED in line]
         text = raw.decode("utf-16-le", "replace") if raw[:2] == b"\xff\xfe" else \
             raw.decode("latin-1")
         return result.returncode, text
