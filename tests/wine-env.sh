@@ -1,5 +1,8 @@
 # Sourced: the Wine settings every test run shares. WINEPREFIX is set by the caller.
-export WINEDEBUG=${WINEDEBUG:--all}  # a caller may ask for a trace
+# A caller may ask for a trace. Wine's loader says on err+virtual alone when a new process
+# could not map the shared user data page and so exits with status 1 before the program runs
+# (about once in a thousand starts here): tests/matrix/presented.py then starts it again.
+export WINEDEBUG=${WINEDEBUG:--all,err+virtual}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 # wine64 hands a 32-bit program to 32-bit Wine itself; the wineserver is
@@ -28,16 +31,22 @@ wine_remove_prefix() {
 # running: settings such as the virtual desktop apply from the next start.
 here_tests=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")
 WINE_TEMPLATE=$(dirname "$here_tests")/build/wineprefix-template
+# Tests run side by side: the first to need the template makes it, holding a lock that the
+# others wait on, and each reads it only once it is whole.
 wine_new_prefix() {
   local wine_build
   wine_build=$("$WINE" --version)
-  if [ "$(cat "$WINE_TEMPLATE/.wine-build" 2>/dev/null)" != "$wine_build" ]; then
-    wine_remove_prefix "$WINE_TEMPLATE"
-    WINEPREFIX=$WINE_TEMPLATE "$WINE" wineboot -i </dev/null >/dev/null 2>&1
-    WINEPREFIX=$WINE_TEMPLATE "$WINESERVER" -w
-    python3 "$here_tests/wine-link-builtins.py" "$WINE_TEMPLATE" >/dev/null
-    echo "$wine_build" >"$WINE_TEMPLATE/.wine-build"
-  fi
+  mkdir -p "$(dirname "$WINE_TEMPLATE")"
+  (
+    flock 9
+    if [ "$(cat "$WINE_TEMPLATE/.wine-build" 2>/dev/null)" != "$wine_build" ]; then
+      wine_remove_prefix "$WINE_TEMPLATE"
+      WINEPREFIX=$WINE_TEMPLATE "$WINE" wineboot -i </dev/null >/dev/null 2>&1
+      WINEPREFIX=$WINE_TEMPLATE "$WINESERVER" -w
+      python3 "$here_tests/wine-link-builtins.py" "$WINE_TEMPLATE" >/dev/null
+      echo "$wine_build" >"$WINE_TEMPLATE/.wine-build"
+    fi
+  ) 9>"$WINE_TEMPLATE.lock"
   wine_remove_prefix "$WINEPREFIX"
   wine_remove_prefix "$WINEPREFIX.new"
   mkdir -p "$(dirname "$WINEPREFIX")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# wine-prefix.sh up PREFIX REG-FILE | down PREFIX: a new prefix (no prompts)
-# with the settings, and one wineserver kept warm for the run; down ends the
-# server and removes the prefix.
+# wine-prefix.sh up PREFIX REG-FILE | down PREFIX | with PREFIX REG-FILE PROGRAM ARGS...: a new
+# prefix (no prompts) with the settings, and one wineserver kept warm for the run; down ends the
+# server and removes the prefix; with runs PROGRAM (WINEPREFIX set) between the two, whatever
+# its outcome, so that each test has a prefix of its own.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
@@ -21,13 +22,22 @@ case "$action" in
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     "$WINE" regedit /S "$(winpath "$3")" </dev/null >/dev/null 2>&1
     ;;
+  with)
+    "$0" up "$WINEPREFIX" "$3"
+    trap '"$0" down "$WINEPREFIX" >/dev/null 2>&1 || true' EXIT
+    trap 'exit 143' TERM INT
+    shift 3
+    status=0
+    "$@" || status=$?
+    exit $status
+    ;;
   down)
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
     wine_remove_prefix "$WINEPREFIX"
     ;;
   *)
-    echo "usage: $0 up PREFIX REG-FILE | down PREFIX" >&2
+    echo "usage: $0 up PREFIX REG-FILE | down PREFIX | with PREFIX REG-FILE PROGRAM ARGS..." >&2
     exit 2
     ;;
 esac

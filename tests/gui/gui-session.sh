@@ -7,6 +7,8 @@
 #         takes the Windows version that the prefix names when the server starts.
 #   display: the session's X display.
 #   down: ends the session and removes its prefix.
+#   with: PROGRAM ARGS... in a session of its own, made first and ended after,
+#         whatever the outcome: each test that needs a window has its own.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
@@ -42,6 +44,14 @@ case "$action" in
     # Start the prefix's services now, so that none holds a test's output open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     ;;
+  with)
+    "$0" up "$state"
+    trap '"$0" down "$state" >/dev/null 2>&1 || true' EXIT
+    trap 'exit 143' TERM INT
+    status=0
+    "$@" || status=$?
+    exit $status
+    ;;
   display)
     echo ":$(cat "$state/display")"
     ;;
@@ -53,7 +63,7 @@ case "$action" in
     wine_remove_prefix "$WINEPREFIX"
     ;;
   *)
-    echo "usage: $0 up|run|restart|display|down STATE-DIR [PROGRAM ARGS...]" >&2
+    echo "usage: $0 up|run|restart|display|down|with STATE-DIR [PROGRAM ARGS...]" >&2
     exit 2
     ;;
 esac

@@ -5,7 +5,8 @@ them at boot. Before a test takes an answer from a machine, present() reads back
 registry holds and asks osinfo what it is told and what the kernel's page says; every later
 answer the test takes is checked against the machine too. A machine that Wine does not present
 is made once more, then reported as a failure of the set-up (SetupFailure), with what was read:
-it is never taken as data."""
+it is never taken as data. Every test runs its programs under Wine through started(), which
+starts again a program that Wine did not start, so that no such run is taken for an answer."""
 import json
 import os
 import subprocess
@@ -36,22 +37,25 @@ def winpath(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def captured(args, timeout=120, env=None):
+def captured(args, timeout=120, env=None, out=None):
     """Runs the program with its standard output and error to files, not pipes: under Wine a
     console program's output to a pipe can fail, and a process that Wine starts beside it
     (conhost, a service) may hold a pipe open after it ends, so that reading to its end waits
-    on that process. A CompletedProcess with both as bytes; raises TimeoutExpired, with the
-    Wine processes then running, when it does not end in time."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+    on that process. A CompletedProcess with both as bytes (with out, standard output goes to
+    that file instead, and is b""); raises TimeoutExpired, with the Wine processes then
+    running, when it does not end in time."""
+    with open(out, "wb") if out else tempfile.TemporaryFile() as stdout, \
+            tempfile.TemporaryFile() as err:
         try:
-            status = subprocess.run(args, stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+            status = subprocess.run(args, stdout=stdout, stderr=err, stdin=subprocess.DEVNULL,
                                     timeout=timeout, env=env).returncode
         except subprocess.TimeoutExpired as expired:
             expired.output = running_wine()
             raise
-        out.seek(0)
+        stdout.seek(0)
         err.seek(0)
-        return subprocess.CompletedProcess(args, status, out.read(), err.read())
+        return subprocess.CompletedProcess(args, status, b"" if out else stdout.read(),
+                                           err.read())
 
 
 def running_wine():
@@ -62,36 +66,65 @@ def running_wine():
                      if "wine" in line or ":\\" in line).encode("latin-1", "replace")
 
 
-# What Wine's start.exe says when the program it was to start did not start ("Internal
-# error"): Wine here has failed so once in 1,500 runs of reg.
-NOT_STARTED = b"ShellExecuteEx failed"
+# What Wine says, where the program's own words would be, when it started nothing: its
+# start.exe could not start the program ("Internal error": once in 1,500 runs of reg here), or
+# its loader could not open it (status 53) or, in a new process, could not map the shared user
+# data page at 0x7ffe0000, which something else already held (status 1, "c0000018": once in
+# 900 runs of reg in six prefixes side by side). The last is said on err+virtual only, which the
+# tests' WINEDEBUG keeps (tests/wine-env.sh); without it, such a run exits 1 and says nothing.
+WINEDEBUG = "-all,err+virtual"
+NOT_STARTED = (b"ShellExecuteEx failed", b"wine: failed to ")
+# How often a program that Wine did not start is started in all.
+STARTS = 3
 
 
-def started(args, timeout=120, env=None):
-    """captured(), once more if Wine's start.exe says that the program did not start."""
-    result = captured(args, timeout=timeout, env=env)
-    if NOT_STARTED in result.stdout + result.stderr:
-        print(f"retrying: {' '.join(args)}: {(result.stdout + result.stderr).decode('latin-1')}",
+def not_started(result, prints, writes=None):
+    """Why result is not the program's own answer but Wine's word that it started nothing, or
+    None. prints: the program always writes something (osinfo, reg query, our test programs),
+    so that a run that wrote nothing at all never ran its code; writes: a file, empty before,
+    that the program always writes (msiexec's log)."""
+    output = result.stdout + result.stderr
+    said = [text.decode() for text in NOT_STARTED if text in output]
+    if said:
+        return f"exit status {result.returncode}, Wine's {said[0]!r}: " + \
+            output.decode("latin-1").strip()[-300:]
+    if prints and not output:
+        return f"exit status {result.returncode} and nothing written, where it always writes"
+    if writes and not os.path.getsize(writes):
+        return f"exit status {result.returncode} and nothing in {writes}, which it always writes"
+    return None
+
+
+class NotStarted(SetupFailure):
+    """Wine did not start the program, time after time."""
+
+
+def started(args, timeout=120, env=None, prints=False, out=None, writes=None):
+    """captured(), started again, and saying so on standard error, while Wine says that it
+    started nothing or the program wrote nothing at all where it always writes (prints, or
+    the file writes). Every test's program runs under Wine through here, so no test takes such
+    a run for the program's answer: after STARTS runs, NotStarted, with why."""
+    for attempt in range(1, STARTS + 1):
+        result = captured(args, timeout=timeout, env=env, out=out)
+        why = not_started(result, prints, writes or (out if prints else None))
+        if why is None:
+            return result
+        print(f"retrying: {' '.join(map(str, args))}: not started ({attempt} of {STARTS}): {why}",
               file=sys.stderr)
-        result = captured(args, timeout=timeout, env=env)
-    return result
+        time.sleep(attempt)
+    raise NotStarted(f"{' '.join(map(str, args))}: Wine did not start it in {STARTS} runs: {why}")
 
 
-def wine(state, program, *args, timeout=120, env=None):
+def wine(state, program, *args, timeout=120, env=None, prints=True, out=None):
     """The program run under Wine in the session of state (started())."""
-    return started([SESSION, "run", state, program, *args], timeout=timeout, env=env)
+    return started([SESSION, "run", state, program, *args], timeout=timeout, env=env,
+                   prints=prints, out=out)
 
 
-def run(*args):
-    """The program's standard output; a failing status raises, with what it printed. A start
-    that started() tries again, or that fails with nothing printed at all, which none of ours
-    does, is tried once more: Wine under emulation has failed so, rarely, to start a process."""
-    result = started(args)
-    if result.returncode != 0 and not result.stdout and not result.stderr:
-        print(f"retrying: {' '.join(args)}: exit status {result.returncode}, nothing printed",
-              file=sys.stderr)
-        time.sleep(1)
-        result = captured(args)
+def run(*args, prints=True, env=None, timeout=120):
+    """The program's standard output (started(): a program that prints nothing passes
+    prints=False); a failing status raises, with what it printed."""
+    result = started(args, prints=prints, env=env, timeout=timeout)
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(args)}: exit status {result.returncode}\n"
                            f"{result.stdout.decode('latin-1')}{result.stderr.decode('latin-1')}")
@@ -195,7 +228,7 @@ def write_values(state, values):
     file = os.path.join(state, "values.reg")
     with open(file, "w", encoding="utf-16", newline="") as f:
         f.write(text)
-    run(SESSION, "run", state, "regedit", "/S", winpath(file))
+    run(SESSION, "run", state, "regedit", "/S", winpath(file), prints=False)
 
 
 def read_values(state, places):
@@ -242,7 +275,7 @@ def present(state, machine, osinfo):
     for attempt in (1, 2):
         try:
             write_values(state, machine.values)
-            run(SESSION, "restart", state)
+            run(SESSION, "restart", state, prints=False)
             problems = registry_problems(state, machine)
             if not problems:
                 answers = json.loads(run(SESSION, "run", state, osinfo, "--json").decode())

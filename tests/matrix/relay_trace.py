@@ -13,7 +13,7 @@ import re
 import sys
 
 import pe_header
-from presented import captured
+from presented import started
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSION = os.path.join(HERE, "..", "gui", "gui-session.sh")
@@ -30,7 +30,7 @@ GENERIC_WRITE, FILE_WRITE_BITS = 0x40000000, 0x00000116  # data, append, EA, att
 
 
 def run(*args, env=None):
-    return captured(args, timeout=180, env=env)
+    return started(args, timeout=180, env=env, prints=True)
 
 
 def image_range(program):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""version_matrix.py STATE ZAUTO PROBE DEMO OSINFO [OSINFO-NO-MANIFEST
+"""version_matrix.py [--versions=V,...] STATE ZAUTO PROBE DEMO OSINFO [OSINFO-NO-MANIFEST
 [DLL-DIR OSINFO-64 DLL-DIR-64]]: under each Windows that Wine can pretend to
-be, made and checked as presented.py says, compares the demo's window, line
+be (or those of --versions, so that parts of the matrix run side by side),
+made and checked as presented.py says, compares the demo's window, line
 by line, with the report the rules give for what the probe reads in the same
 prefix. The prefix is 64-bit, so a 32-bit demo (and probe) must also be found
 running under WOW64. osinfo's JSON must be what the rules of expected_osinfo
@@ -15,14 +16,13 @@ import json
 import os
 import shutil
 import sys
-import time
 
 import pe_header
 from expected_osinfo import Unknown
 from expected_osinfo import expected as expected_json
 from expected_report import parse, report
-from presented import (CURRENT_VERSION, SESSION, WINE, Machine, both_views, captured, main_of,
-                       present, run, wine, winpath)
+from presented import (CURRENT_VERSION, SESSION, WINE, Machine, both_views, main_of,
+                       present, run, started, wine, winpath)
 
 VERSIONS = ["win95", "win98", "winme", "nt40", "win2k", "winxp", "winxp64", "win2003", "vista",
             "win2008", "win7", "win2008r2", "win8", "win81", "win10"]
@@ -31,14 +31,8 @@ SHOW = os.path.join(HERE, "..", "gui", "show-demo.sh")
 
 
 def set_value(state, *args):
-    """A registry write with Wine's reg, which is idempotent: once more if it fails (it did,
-    once in many runs, with status 1), saying why."""
-    try:
-        run(SESSION, "run", state, "reg", *args)
-    except RuntimeError as failure:
-        print(f"retrying: {failure}", file=sys.stderr)
-        time.sleep(1)
-        run(SESSION, "run", state, "reg", *args)
+    """A registry write with Wine's reg."""
+    run(SESSION, "run", state, "reg", *args)
 
 
 WOW64_ROW = 7
@@ -227,7 +221,7 @@ def clear_version(state):
     for key, name, view in wine_machine("win10").values:
         if key == CURRENT_VERSION:
             wine(state, "reg", "delete", key, "/v", name, "/f", view)
-    captured([SESSION, "restart", state])
+    started([SESSION, "restart", state])
 
 
 def each_version(state, osinfo, versions=VERSIONS):
@@ -256,22 +250,30 @@ def keep_machine(state, machine, program, name, fleet):
     """A machine of the fleet test: osinfo's --textfile file and its JSON, in fleet/name."""
     folder = os.path.join(fleet, name)
     os.makedirs(folder)
-    run(SESSION, "run", state, program, "--textfile", winpath(folder))
+    run(SESSION, "run", state, program, "--textfile", winpath(folder), prints=False)
     with open(os.path.join(folder, "osinfo.json"), "w") as f:
         json.dump(osinfo_json(state, machine, program), f)
 
 
-def main(state, zauto, probe, demo, osinfo, no_manifest=None, dll_dir=None, osinfo64=None,
-         dll_dir64=None):
+def fleet_names(version):
+    """The fleet test's machines that this version's part of the matrix leaves."""
+    return [version + "-x86"] + ([version + "-x64"] if version in FLEET_TWINS else [])
+
+
+def main(versions, state, zauto, probe, demo, osinfo, no_manifest=None, dll_dir=None,
+         osinfo64=None, dll_dir64=None):
     passed = failed = 0
-    # Where the fleet test finds each version's machines, made here since each version is here.
+    # Where the fleet test finds each version's machines, made here since each version is here;
+    # each part of the matrix replaces its own.
     fleet = os.environ.get("ZORVIK_FLEET_DIR")
     if fleet:
         fleet = os.path.abspath(fleet)
-        shutil.rmtree(fleet, ignore_errors=True)
-        os.makedirs(fleet)
+        for version in versions:
+            for name in fleet_names(version):
+                shutil.rmtree(os.path.join(fleet, name), ignore_errors=True)
+        os.makedirs(fleet, exist_ok=True)
     wow64 = "True" if pe_header.read(demo)[0] == pe_header.I386 else "False"
-    for machine in each_version(state, osinfo):
+    for machine in each_version(state, osinfo, versions):
         version = machine.name
         raw = parse(run(SESSION, "run", state, probe).decode("latin-1"))
         machine.check(machine.probe_problems(raw), "the probe")
@@ -279,10 +281,10 @@ def main(state, zauto, probe, demo, osinfo, no_manifest=None, dll_dir=None, osin
         shown = run(SHOW, state, zauto, demo, "-").decode("utf-8").split("\n")[:-1]
         machine.check(machine.report_problems(shown), "the window")
         osinfo_failures = check_osinfo(machine, raw, state, osinfo, no_manifest)
-        if fleet:
-            keep_machine(state, machine, osinfo, version + "-x86", fleet)
-        if fleet and osinfo64 and version in FLEET_TWINS:
-            keep_machine(state, machine, osinfo64, version + "-x64", fleet)
+        for name in fleet_names(version) if fleet else []:
+            program = osinfo if name.endswith("-x86") else osinfo64
+            if program:
+                keep_machine(state, machine, program, name, fleet)
         dll_failures = []
         for folder, its_osinfo in ((dll_dir, osinfo), (dll_dir64, osinfo64)):
             if folder:
@@ -310,10 +312,23 @@ def main(state, zauto, probe, demo, osinfo, no_manifest=None, dll_dir=None, osin
             print(f"{version}: differs")
             print_differences(shown, expected, "window", "rules")
     print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed == len(VERSIONS) else 1
+    return 0 if failed == 0 and passed == len(versions) else 1
+
+
+def versions_argument(args, known=VERSIONS):
+    """The versions that a leading --versions=V,... names (all of known without it; an unknown
+    one is refused), and the arguments after it."""
+    if not args or not args[0].startswith("--versions="):
+        return list(known), args
+    versions = args[0].partition("=")[2].split(",")
+    unknown = [version for version in versions if version not in known]
+    if unknown or not versions:
+        sys.exit(f"--versions: {','.join(unknown) or 'none given'} is not one of {','.join(known)}")
+    return versions, args[1:]
 
 
 if __name__ == "__main__":
-    if not 6 <= len(sys.argv) <= 10:
+    chosen, arguments = versions_argument(sys.argv[1:])
+    if not 5 <= len(arguments) <= 9:
         sys.exit(__doc__)
-    sys.exit(main_of(lambda: main(*sys.argv[1:])))
+    sys.exit(main_of(lambda: main(chosen, *arguments)))

@@ -15,7 +15,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
-from presented import started, winpath  # noqa: E402
+from presented import WINEDEBUG, started, winpath  # noqa: E402
 
 PREFIX_SH = os.path.join(HERE, "..", "wine-prefix.sh")
 PREFIX_REG = os.path.join(HERE, "msi-prefix.reg")
@@ -37,7 +37,7 @@ class Machine:
         self.arch = arch
         # The custom actions that Wine's msiexec could not start: "msiexec ARGS: Wine's words".
         self.unstarted = []
-        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all",
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG=WINEDEBUG,
                         WINEDLLOVERRIDES="mscoree,mshtml=")
 
     def path(self, windows):
@@ -53,26 +53,25 @@ class Machine:
     def exists(self, windows):
         return os.path.exists(self.path(windows))
 
-    def run(self, *args, timeout=180, env=None):
-        return started([WINE, *args], timeout=timeout, env=env or self.env)
+    def run(self, *args, timeout=180, env=None, prints=True, writes=None):
+        return started([WINE, *args], timeout=timeout, env=env or self.env, prints=prints,
+                       writes=writes)
 
     def msiexec(self, action, msi, *properties):
-        """msiexec ACTION MSI /qn /l*v LOG PROPERTIES: its exit status and its log. A run
-        that wrote no log did not start, and is started once more."""
-        env = dict(self.env, WINEDEBUG="-all,err+msi")
+        """msiexec ACTION MSI /qn /l*v LOG PROPERTIES: its exit status and its log, which it
+        always writes."""
+        env = dict(self.env, WINEDEBUG=WINEDEBUG + ",err+msi")
         said = " ".join(("msiexec", action) + properties)
-        for attempt in (1, 2):
-            log = tempfile.NamedTemporaryFile(suffix=".log", delete=False, dir=self.prefix)
-            log.close()
+        log = tempfile.NamedTemporaryFile(suffix=".log", delete=False, dir=self.prefix)
+        log.close()
+        try:
             result = self.run("msiexec", action, winpath(msi), "/qn", "/l*v",
-                              winpath(log.name), *properties, env=env)
+                              winpath(log.name), *properties, env=env, prints=False,
+                              writes=log.name)
             with open(log.name, "rb") as f:
                 raw = f.read()
+        finally:
             os.unlink(log.name)
-            if raw or attempt == 2:
-                break
-            print(f"retrying: {said}: no log, exit status {result.returncode}: "
-                  f"{result.stdout + result.stderr!r}", file=sys.stderr)
         errors = result.stderr.decode("latin-1")
         self.unstarted += [f"{said}: {line.strip()}" for line in errors.splitlines()
                            if ACTION_NOT_STARTED in line]

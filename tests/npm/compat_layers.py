@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""compat_layers.py STATE OSINFO-X86 OSINFO-X64 DLL-DIR-X86 DLL-DIR-X64 NODE-X86 NODE-X64
+"""compat_layers.py [--pairs=MACHINE/LAYER,...] STATE OSINFO-X86 OSINFO-X64 DLL-DIR-X86 DLL-DIR-X64 NODE-X86 NODE-X64
 USER-DIR COMPARE-DIR: the machine's own Windows through a compatibility layer. Wine does to one
 program what a layer does: HKCU\\Software\\Wine\\AppDefaults\\<program>.exe\\Version changes what
 that program is told, while the kernel's shared page keeps the machine's version, taken when the
 wineserver starts. For each pair (machine, layer), osinfo of both architectures, the DLL's C
 programs beside each DLL and the npm package in Windows's own Node must say what the machine
 says of itself without a layer, what the layer's Windows says of itself, and the __COMPAT_LAYER
-that the program was started with. Each machine is checked to be presented (presented.py)."""
+that the program was started with. Each machine is checked to be presented (presented.py).
+--pairs takes some of the pairs, so that parts of the test run side by side."""
 import contextlib
 import json
 import os
@@ -75,10 +76,10 @@ def self_description(state, version, osinfo):
     return {"version": got["version"], "release": got["release"], "servicePack": csd}
 
 
-def wine_settings(state, osinfo):
-    """The Wine setting of each Windows of PAIRS, and what each layer's Windows says of itself."""
+def wine_settings(state, osinfo, pairs):
+    """The Wine setting of each Windows of pairs, and what each layer's Windows says of itself."""
     settings, told = {}, {}
-    for name in sorted({version for pair in PAIRS for version in pair}):
+    for name in sorted({version for pair in pairs for version in pair}):
         for setting in WINE_SETTINGS.get(name, [name]):
             told[name] = self_description(state, setting, osinfo)
             settings[name] = setting
@@ -125,15 +126,15 @@ def check_node(state, label, node, user_dir, compare_dir, want, layers, out):
             for line in differences(how, got[how], want)]
 
 
-def main(state, osinfo32, osinfo64, dll32, dll64, node32, node64, user_dir, compare_dir):
+def main(pairs, state, osinfo32, osinfo64, dll32, dll64, node32, node64, user_dir, compare_dir):
     programs = [osinfo32, *DLL_CHECKS, node32]
     archs = (("x86", osinfo32, dll32, node32), ("x64", osinfo64, dll64, node64))
     scratch = tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(state)))
     out = os.path.join(scratch.name, "out")
     passed = failed = 0
     try:
-        settings, told = wine_settings(state, osinfo32)
-        for machine, layer in PAIRS:
+        settings, told = wine_settings(state, osinfo32, pairs)
+        for machine, layer in pairs:
             failures = []
             presented = Machine.wine(settings[machine], both_views(
                 CURRENT_VERSION, REGISTRY.get(machine, WIN7_REGISTRY)))
@@ -163,10 +164,24 @@ def main(state, osinfo32, osinfo64, dll32, dll64, node32, node64, user_dir, comp
         clear_version(state)
         scratch.cleanup()
     print(f"{passed} passed, {failed} failed")
-    return 0 if failed == 0 and passed == len(PAIRS) else 1
+    return 0 if failed == 0 and passed == len(pairs) else 1
+
+
+def pairs_argument(args):
+    """The pairs that a leading --pairs=MACHINE/LAYER,... names (all of PAIRS without it; an
+    unknown one is refused), and the arguments after it."""
+    if not args or not args[0].startswith("--pairs="):
+        return PAIRS, args
+    pairs = [tuple(pair.split("/")) for pair in args[0].partition("=")[2].split(",")]
+    unknown = ["/".join(pair) for pair in pairs if pair not in PAIRS]
+    if unknown:
+        sys.exit(f"--pairs: {','.join(unknown)} is not one of "
+                 f"{','.join('/'.join(pair) for pair in PAIRS)}")
+    return pairs, args[1:]
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 10:
+    chosen, arguments = pairs_argument(sys.argv[1:])
+    if len(arguments) != 9:
         sys.exit(__doc__)
-    sys.exit(main_of(lambda: main(*sys.argv[1:])))
+    sys.exit(main_of(lambda: main(chosen, *arguments)))

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""node_package.py STATE USER-DIR COMPARE-DIR NODE-X86 NODE-X64 OSINFO-X86 OSINFO-X64: the
-zorvik-osinfo package as its users run it, under each Windows that Wine can be (each checked to
-be presented, as presented.py says), in Windows's own Node 22 builds of both architectures.
+"""node_package.py [--versions=V,...] STATE USER-DIR COMPARE-DIR NODE-X86 NODE-X64 OSINFO-X86
+OSINFO-X64: the zorvik-osinfo package as its users run it, under each Windows that Wine can be
+(or those of --versions; each checked to be presented, as presented.py says), in Windows's own Node 22 builds of both architectures.
 USER-DIR has the package installed from its tarball, COMPARE-DIR the packages it is set beside. Under each version that Node starts on (asked
 without NODE_SKIP_PLATFORM_CHECK, then with it), the object that require and import give must
 equal, key by key, what osinfo --json of the same architecture prints in the same prefix; under
@@ -11,27 +11,23 @@ os-name and windows-release answer beside the package's one line."""
 import json
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
-from presented import SESSION, main_of, run, winpath  # noqa: E402
-from version_matrix import each_version  # noqa: E402
+from presented import SESSION, main_of, run, wine, winpath  # noqa: E402
+from version_matrix import each_version, versions_argument  # noqa: E402
 
 PROBE = os.path.join(HERE, "probe.mjs")
 
 
 def node_run(state, node, args, out_file, skip_check):
-    """Runs Windows's Node with its standard output and error to files (to a pipe, both fail
-    under Wine); the exit status and what it wrote on standard error."""
+    """Runs Windows's Node with its standard output to out_file (to a pipe, it fails under
+    Wine); the exit status and what it wrote on standard error."""
     env = dict(os.environ, NODE_SKIP_PLATFORM_CHECK="1") if skip_check else None
-    with open(out_file, "wb") as out, tempfile.TemporaryFile() as err:
-        status = subprocess.run([SESSION, "run", state, node, *args], stdout=out, stderr=err,
-                                timeout=180, env=env).returncode
-        err.seek(0)
-        return status, err.read().decode("latin-1")
+    result = wine(state, node, *args, timeout=180, env=env, prints=False, out=out_file)
+    return result.returncode, result.stderr.decode("latin-1")
 
 
 def differences(label, got, want):
@@ -39,12 +35,12 @@ def differences(label, got, want):
             for key in sorted(set(want) | set(got)) if got.get(key, "<none>") != want.get(key, "<none>")]
 
 
-def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
+def main(versions, state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
     failures, table, started, timings = [], [], {}, {}
     cli = os.path.join(user_dir, "node_modules", "zorvik-osinfo", "cli.js")
     scratch = tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(state)))
     out = os.path.join(scratch.name, "out")
-    for machine in each_version(state, osinfo32):
+    for machine in each_version(state, osinfo32, versions):
         version = machine.name
         # Does Node ask for the variable here? Both builds check alike: the quick one tells.
         status, err = node_run(state, node64, ["-e", "0"], os.devnull, skip_check=False)
@@ -95,7 +91,7 @@ def main(state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
             failures.append(f"{arch}: one call is not 20 times faster than starting osinfo.exe")
     for line in failures:
         print("FAILED:", line)
-    if not any(row[0] == "win10" for row in table):
+    if "win10" in versions and not any(row[0] == "win10" for row in table):
         failures.append("win10: no answer")
     return 1 if failures else 0
 
@@ -130,6 +126,7 @@ def check_command(state, node, cli, osinfo, out, skip, label):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 8:
+    chosen, arguments = versions_argument(sys.argv[1:])
+    if len(arguments) != 7:
         sys.exit(__doc__)
-    sys.exit(main_of(lambda: main(*sys.argv[1:])))
+    sys.exit(main_of(lambda: main(chosen, *arguments)))

@@ -39,7 +39,8 @@ WINE_LABELS = {"version": "version", "build_id": "buildId", "host_system": "host
 
 
 def osinfo(state, program, *args, check=True):
-    result = wine(state, program, *args)
+    # --textfile says nothing when it has written its file.
+    result = wine(state, program, *args, prints=args[0] != "--textfile")
     if check and result.returncode != 0:
         raise RuntimeError(f"osinfo {' '.join(args)}: status {result.returncode}: "
                            f"{result.stderr.decode('latin-1')}")

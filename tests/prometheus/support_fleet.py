@@ -134,8 +134,7 @@ def machine_files(state, fleet, osinfo32, root):
     builds presented here, each taken from one state that is checked to be the machine's."""
     machines, folders = {}, {}
     for version in version_matrix.VERSIONS:
-        for name in [version + "-x86"] + \
-                ([version + "-x64"] if version in version_matrix.FLEET_TWINS else []):
+        for name in version_matrix.fleet_names(version):
             folder = os.path.join(fleet, name)
             with open(os.path.join(folder, "osinfo.json")) as f:
                 machines[name] = json.load(f)
@@ -155,12 +154,13 @@ def machine_files(state, fleet, osinfo32, root):
                 machines[name] = json.loads(run(SESSION, "run", state, osinfo32, "--json"))
             folders[name] = os.path.join(root, name)
             os.makedirs(folders[name])
-            run(SESSION, "run", state, osinfo32, "--textfile", winpath(folders[name]))
+            run(SESSION, "run", state, osinfo32, "--textfile", winpath(folders[name]),
+                prints=False)
             if name in RESTARTS:
                 write_values(state, {place: None for place in RESTARTS[name]})
     finally:
         write_values(state, saved)
-        run(SESSION, "restart", state)
+        run(SESSION, "restart", state, prints=False)
     return machines, folders
 
 
