@@ -28,19 +28,26 @@ DEBUG_KEY = r"HKCU\Software\Wine\Debug"
 
 
 def calls(state, program):
-    """The traced calls from program's own image, each as its function and its text arguments
-    (a pointer's value differs from run to run; its text does not)."""
+    """The traced calls from program's own image in its own process, each as its function and
+    its text arguments (a pointer's value differs from run to run; its text does not). The
+    process is the one that loaded the program: the desktop's explorer.exe, when it starts in
+    the same run, is traced too, and a 64-bit explorer has the 64-bit twin's image base."""
     trace = os.path.join(state, os.path.basename(program) + ".relay")
     with open(trace, "w") as out:
         try:
             subprocess.run([SESSION, "run", state, program], stdout=subprocess.DEVNULL,
-                           stderr=out, timeout=10, env={**os.environ, "WINEDEBUG": "+pid,+relay"})
+                           stderr=out, timeout=10,
+                           env={**os.environ, "WINEDEBUG": "+pid,+relay,+loaddll"})
         except subprocess.TimeoutExpired:
             pass  # the window stays until closed: ten seconds are plenty
     found = []
     with open(trace, encoding="latin-1") as f:
         text = f.read()
-    for call in own_calls(text, program):
+    loaded = re.search(r"^([0-9a-f]+):[0-9a-f]+:trace:loaddll:\w+ Loaded L\"[^\"]*\\"
+                       + re.escape(os.path.basename(program)) + '"', text, re.M | re.I)
+    if not loaded:
+        sys.exit(f"{program}: no process of the trace loaded it: {trace}")
+    for call in own_calls(text, program, loaded.group(1)):
         match = CALL.match(call)
         # GetSystemMetrics's index, and the texts of the others.
         texts = re.findall(r'"[^"]*"', match.group(2))
