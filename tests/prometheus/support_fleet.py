@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""support_fleet.py STATE FLEET OSINFO-X86 RULES: a fleet of emulated machines, each with its own
-node_exporter, counted by one Prometheus with the rules. The machines: every Windows that Wine
-can pretend to be, with the 32-bit osinfo, and the 64-bit osinfo on win7, win8, win81 and win10,
-whose files and JSON the version matrix leaves in FLEET as it makes each version; and real
-builds presented to Wine through the registry here (Windows Server 2016, 2019, 2022 and
-2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2), each checked to be presented
-(presented.py). Each machine's textfile must describe the machine that its JSON describes, both
-must be what osinfo 1.2.0 answered there (unchanged.py), and its "support" must be what the
-tests' own statement of Microsoft's dates says; Prometheus's HTTP API must give each machine's
-release, feature update and end of security updates as its JSON does, count the
-machines out of support, fire ZorvikWindowsUnsupported for exactly the ended machines, count
-each machine's missing security updates by the updates table, give the restart pending for exactly
-the machines presented waiting for one (RESTARTS) and hold ZorvikWindowsRestartPending pending for
-them, and see no textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
-whatever the outcome; the prefix's registry is put back as it was."""
+"""support_fleet.py machines [--names=NAME,...] STATE FLEET OSINFO-X86 | count FLEET RULES: a
+fleet of emulated machines, each with its own node_exporter, counted by one Prometheus with the
+rules. The machines: every Windows that Wine can pretend to be, with the 32-bit osinfo, and the
+64-bit osinfo on win7, win8, win81 and win10, whose files and JSON the version matrix leaves in
+FLEET as it makes each version; and real builds presented to Wine through the registry (Windows
+Server 2016, 2019, 2022 and 2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2), each
+checked to be presented (presented.py), whose files and JSON "machines" leaves in FLEET the
+same way, in the session STATE (those of --names, so that parts run side by side); the
+prefix's registry is put back as it was. "count" takes every machine's files from FLEET: each
+machine's textfile must describe the machine that its JSON describes, both must be what osinfo
+1.2.0 answered there (unchanged.py), and its "support" must be what the tests' own statement of
+Microsoft's dates says; Prometheus's HTTP API must give each machine's release, feature update
+and end of security updates as its JSON does, count the machines out of support, fire
+ZorvikWindowsUnsupported for exactly the ended machines, count each machine's missing security
+updates by the updates table, give the restart pending for exactly the machines presented
+waiting for one (RESTARTS) and hold ZorvikWindowsRestartPending pending for them, and see no
+textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
+whatever the outcome."""
 import datetime
 import json
 import os
@@ -129,38 +132,44 @@ def textfile_problems(folder, answers):
     return [] if got == want else [f"the textfile {got} is another machine than the JSON {want}"]
 
 
-def machine_files(state, fleet, osinfo32, root):
-    """Each machine's textfile folder and JSON, by its name: the version matrix's, then the
-    builds presented here, each taken from one state that is checked to be the machine's."""
-    machines, folders = {}, {}
-    for version in version_matrix.VERSIONS:
-        for name in version_matrix.fleet_names(version):
-            folder = os.path.join(fleet, name)
-            with open(os.path.join(folder, "osinfo.json")) as f:
-                machines[name] = json.load(f)
-            folders[name] = folder
-
-    built = {name: build_machine(name, *presented, UBRS.get(name))
-             for name, (presented, _) in PRESENTED.items()}
+def make_machines(state, fleet, osinfo32, names):
+    """The builds of names presented here in turn, in PRESENTED's order, each machine's textfile
+    and JSON in FLEET/name, each taken from one state that is checked to be the machine's."""
+    built = {name: build_machine(name, *PRESENTED[name][0], UBRS.get(name))
+             for name in PRESENTED if name in names}
     places = sorted({place for machine in built.values() for place in machine.values} |
                     {place for signs in RESTARTS.values() for place in signs},
                     key=lambda place: (place[0], place[1] or "", place[2]))
     saved = read_values(state, places)
     try:
         for name, machine in built.items():
-            machines[name] = present(state, machine, osinfo32)
+            answers = present(state, machine, osinfo32)
             if name in RESTARTS:
                 write_values(state, RESTARTS[name])
-                machines[name] = json.loads(run(SESSION, "run", state, osinfo32, "--json"))
-            folders[name] = os.path.join(root, name)
-            os.makedirs(folders[name])
-            run(SESSION, "run", state, osinfo32, "--textfile", winpath(folders[name]),
-                prints=False)
+                answers = json.loads(run(SESSION, "run", state, osinfo32, "--json"))
+            folder = os.path.join(fleet, name)
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            run(SESSION, "run", state, osinfo32, "--textfile", winpath(folder), prints=False)
+            with open(os.path.join(folder, "osinfo.json"), "w") as f:
+                json.dump(answers, f)
             if name in RESTARTS:
                 write_values(state, {place: None for place in RESTARTS[name]})
     finally:
         write_values(state, saved)
         run(SESSION, "restart", state, prints=False)
+
+
+def machine_files(fleet):
+    """Each machine's textfile folder and JSON, by its name: the version matrix's, then the
+    builds presented by make_machines."""
+    machines, folders = {}, {}
+    names = [name for version in version_matrix.VERSIONS
+             for name in version_matrix.fleet_names(version)] + list(PRESENTED)
+    for name in names:
+        folders[name] = os.path.join(fleet, name)
+        with open(os.path.join(folders[name], "osinfo.json")) as f:
+            machines[name] = json.load(f)
     return machines, folders
 
 
@@ -451,13 +460,13 @@ def observe(port, machines):
         {"unsupported": unsupported, "ends_soon": ends_soon, "update_behind": update_behind}
 
 
-def main(state, fleet, osinfo32, prometheus_dir):
-    root = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
+def count(fleet, prometheus_dir):
+    fleet = os.path.abspath(fleet)
+    root = tempfile.mkdtemp(dir=os.path.dirname(fleet))
     today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
     try:
-        began = time.monotonic()
-        machines, folders = machine_files(state, fleet, osinfo32, root)
-        print(f"  {len(machines)} machines' files in {time.monotonic() - began:.1f} s")
+        machines, folders = machine_files(fleet)
+        print(f"  {len(machines)} machines' files")
         for name in ("win10-x86", "winxp-x86", "server2022", "win11-24h2"):
             print(f"  {name}: {json.dumps(machines[name]['support'])}")
         failures = [f"{name}: {problem}" for name in machines
@@ -473,7 +482,25 @@ def main(state, fleet, osinfo32, prometheus_dir):
     return verdict(failures)
 
 
-if __name__ == "__main__":
-    if len(sys.argv) != 5:
+def machines(args):
+    names = list(PRESENTED)
+    if args and args[0].startswith("--names="):
+        names = args.pop(0).partition("=")[2].split(",")
+        unknown = [name for name in names if name not in PRESENTED]
+        if unknown:
+            sys.exit(f"--names: {','.join(unknown)} is not one of {','.join(PRESENTED)}")
+    if len(args) != 3:
         sys.exit(__doc__)
-    sys.exit(main_of(lambda: main(*sys.argv[1:])))
+    state, fleet, osinfo32 = args
+    began = time.monotonic()
+    make_machines(state, os.path.abspath(fleet), osinfo32, names)
+    print(f"  {len(names)} machines' files in {time.monotonic() - began:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["machines"]:
+        sys.exit(main_of(lambda: machines(sys.argv[2:])))
+    if sys.argv[1:2] == ["count"] and len(sys.argv) == 4:
+        sys.exit(count(*sys.argv[2:]))
+    sys.exit(__doc__)
