@@ -5,11 +5,38 @@ cd "$(dirname "$(readlink -f "$0")")"
 tools/install-deps.sh
 # Formatting is part of the build's hygiene.
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
-# The programs (mingw-i686, mingw-x86_64) before the tests of them.
-for preset in native fuzz mingw-i686 mingw-x86_64 mingw-i686-tests mingw-x86_64-tests; do
-  tools/configure-preset.sh "$preset"
-  cmake --build --preset "$preset" -j"$(nproc)"
+
+# Three chains at once, none of which needs another's build: the Linux builds and their tests,
+# and for each architecture the programs (mingw-i686, mingw-x86_64), then the tests of them. Each
+# chain's output goes to build/logs/CHAIN.log and is shown when the chain ends.
+build() {  # build PRESET...: configures and builds each, in turn
+  for preset; do
+    tools/configure-preset.sh "$preset"
+    cmake --build --preset "$preset" -j"$(nproc)"
+  done
+}
+linux() {
+  build native fuzz
+  ctest --preset native
+  ctest --preset fuzz
+}
+mkdir -p build/logs
+chains=(linux windows-i686 windows-x86_64)
+( set -e; linux ) >build/logs/linux.log 2>&1 &
+pids=($!)
+for arch in i686 x86_64; do
+  ( set -e; build "mingw-$arch" "mingw-$arch-tests" ) >"build/logs/windows-$arch.log" 2>&1 &
+  pids+=($!)
 done
+failed=0
+for i in "${!chains[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  cat "build/logs/${chains[$i]}.log"
+  [ $status -eq 0 ] || { echo "${chains[$i]} failed with status $status" >&2; failed=1; }
+done
+[ $failed -eq 0 ] || exit 1
+
 tools/check-pe.sh build/mingw-i686/app/ZorvikDemo.exe
 # The release ZIPs: the program and the developer ZIP, and the 64-bit developer ZIP.
 for preset in mingw-i686 mingw-x86_64; do
@@ -18,9 +45,9 @@ for preset in mingw-i686 mingw-x86_64; do
 done
 # The npm package, of both DLLs.
 npm/build.sh build/npm
-ctest --preset native
-ctest --preset fuzz
+# The Wine tests, side by side (the test presets hold as many at once as there are processors).
 ctest --preset mingw-i686
 ctest --preset mingw-x86_64
-# The speed figures, and the sizes again (printed, not a gate: times depend on the machine).
+# The speed figures, and the sizes again (printed, not a gate: times depend on the machine), on
+# a machine that nothing else uses now.
 bench/bench.sh 60
