@@ -6,8 +6,8 @@ tools/install-deps.sh
 # Formatting is part of the build's hygiene.
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
-# Three chains at once, none of which needs another's build: the Linux builds and their tests,
-# and for each architecture the programs (mingw-i686, mingw-x86_64), then the tests of them. Each
+# Four chains at once, none of which needs another's build: each Linux build and its tests, and
+# for each architecture the programs (mingw-i686, mingw-x86_64), then the tests of them. Each
 # chain's output goes to build/logs/CHAIN.log and is shown when the chain ends.
 build() {  # build PRESET...: configures and builds each, in turn
   for preset; do
@@ -15,25 +15,27 @@ build() {  # build PRESET...: configures and builds each, in turn
     cmake --build --preset "$preset" -j"$(nproc)"
   done
 }
-linux() {
-  build native fuzz
-  ctest --preset native
-  ctest --preset fuzz
+built_and_tested() {
+  build "$1"
+  ctest --preset "$1"
 }
 mkdir -p build/logs
-chains=(linux windows-i686 windows-x86_64)
-( set -e; linux ) >build/logs/linux.log 2>&1 &
-pids=($!)
-for arch in i686 x86_64; do
-  ( set -e; build "mingw-$arch" "mingw-$arch-tests" ) >"build/logs/windows-$arch.log" 2>&1 &
-  pids+=($!)
-done
+names=() pids=()
+chain() {  # chain NAME COMMAND...: in the background
+  ( set -e; "${@:2}" ) >"build/logs/$1.log" 2>&1 &
+  names+=("$1") pids+=($!)
+}
+chain native built_and_tested native
+chain fuzz built_and_tested fuzz
+for arch in i686 x86_64; do chain "windows-$arch" build "mingw-$arch" "mingw-$arch-tests"; done
+# The template of the Wine tests' prefixes, which a fresh clone has not made yet.
+chain wine-template tests/wine-prefix.sh template
 failed=0
-for i in "${!chains[@]}"; do
+for i in "${!names[@]}"; do
   status=0
   wait "${pids[$i]}" || status=$?
-  cat "build/logs/${chains[$i]}.log"
-  [ $status -eq 0 ] || { echo "${chains[$i]} failed with status $status" >&2; failed=1; }
+  cat "build/logs/${names[$i]}.log"
+  [ $status -eq 0 ] || { echo "${names[$i]} failed with status $status" >&2; failed=1; }
 done
 [ $failed -eq 0 ] || exit 1
 

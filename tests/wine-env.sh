@@ -26,14 +26,15 @@ wine_remove_prefix() {
 # A new prefix, made without prompts, with the settings of REG-FILE and the
 # fonts Wine ships but does not install (Marlett, MS Sans Serif). It is a copy
 # of one made once by wineboot (about 3 s against 20), for this build of Wine,
-# whose own DLLs it links instead of copying them; the copy is made beside it
-# and then renamed, so no process ever sees it half made. Leaves no wineserver
-# running: settings such as the virtual desktop apply from the next start.
+# whose own DLLs it links instead of copying them, and then once for each
+# REG-FILE's settings; each copy is made beside its place and then renamed, so
+# no process ever sees one half made. Leaves no wineserver running: settings
+# such as the virtual desktop apply from the next start.
 here_tests=$(readlink -f "$(dirname "${BASH_SOURCE[0]}")")
 WINE_TEMPLATE=$(dirname "$here_tests")/build/wineprefix-template
-# Tests run side by side: the first to need the template makes it, holding a lock that the
+# Tests run side by side: the first to need a template makes it, holding a lock that the
 # others wait on, and each reads it only once it is whole.
-wine_new_prefix() {
+wine_template() {
   local wine_build
   wine_build=$("$WINE" --version)
   mkdir -p "$(dirname "$WINE_TEMPLATE")"
@@ -47,13 +48,31 @@ wine_new_prefix() {
       echo "$wine_build" >"$WINE_TEMPLATE/.wine-build"
     fi
   ) 9>"$WINE_TEMPLATE.lock"
+}
+# The template with REG-FILE's settings, named by its text, kept in WINE_SETTINGS_TEMPLATE.
+wine_settings_template() {
+  wine_template
+  WINE_SETTINGS_TEMPLATE=$WINE_TEMPLATE-$(sha1sum <"$1" | cut -c1-12)
+  local template=$WINE_SETTINGS_TEMPLATE
+  (
+    flock 9
+    if ! cmp -s "$WINE_TEMPLATE/.wine-build" "$template/.wine-build"; then
+      wine_remove_prefix "$template"
+      wine_remove_prefix "$template.new"
+      cp -a "$WINE_TEMPLATE" "$template.new"
+      WINEPREFIX=$template.new "$WINE" regedit /S "$(winpath "$1")" </dev/null >/dev/null 2>&1
+      WINEPREFIX=$template.new "$WINESERVER" -k 2>/dev/null || true
+      WINEPREFIX=$template.new "$WINESERVER" -w
+      ln -sf /usr/share/wine/fonts/* "$template.new/drive_c/windows/Fonts/"
+      mv -T "$template.new" "$template"
+    fi
+  ) 9>"$template.lock"
+}
+wine_new_prefix() {
+  wine_settings_template "$1"
   wine_remove_prefix "$WINEPREFIX"
   wine_remove_prefix "$WINEPREFIX.new"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  cp -a "$WINE_TEMPLATE" "$WINEPREFIX.new"
+  cp -a "$WINE_SETTINGS_TEMPLATE" "$WINEPREFIX.new"
   mv -T "$WINEPREFIX.new" "$WINEPREFIX"
-  "$WINE" regedit /S "$(winpath "$1")" </dev/null >/dev/null 2>&1
-  "$WINESERVER" -k 2>/dev/null || true
-  "$WINESERVER" -w
-  ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 }

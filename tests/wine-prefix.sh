@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# wine-prefix.sh up PREFIX REG-FILE | down PREFIX | with PREFIX REG-FILE PROGRAM ARGS...: a new
-# prefix (no prompts) with the settings, and one wineserver kept warm for the run; down ends the
-# server and removes the prefix; with runs PROGRAM (WINEPREFIX set) between the two, whatever
-# its outcome, so that each test has a prefix of its own.
+# wine-prefix.sh up PREFIX REG-FILE | down PREFIX | with PREFIX REG-FILE PROGRAM ARGS... |
+# template: a new prefix (no prompts) with the settings, and one wineserver kept warm for the
+# run; down ends the server and removes the prefix; with runs PROGRAM (WINEPREFIX set) between
+# the two, whatever its outcome, so that each test has a prefix of its own; template makes the
+# template that every new prefix is a copy of, when this build of Wine has none yet.
 set -eu
 here=$(dirname "$(readlink -f "$0")")
 action=$1
-export WINEPREFIX=$(readlink -m "$2")  # Wine takes an absolute path only
+export WINEPREFIX=$(readlink -m "${2:-.}")  # Wine takes an absolute path only
 . "$here/wine-env.sh"
 case "$action" in
   up)
@@ -21,6 +22,9 @@ case "$action" in
     # Start the prefix's services now, so that none holds a test's output open.
     "$WINE" wineboot </dev/null >/dev/null 2>&1
     "$WINE" regedit /S "$(winpath "$3")" </dev/null >/dev/null 2>&1
+    ;;
+  template)
+    wine_template
     ;;
   with)
     "$0" up "$WINEPREFIX" "$3"
@@ -37,7 +41,7 @@ case "$action" in
     wine_remove_prefix "$WINEPREFIX"
     ;;
   *)
-    echo "usage: $0 up PREFIX REG-FILE | down PREFIX | with PREFIX REG-FILE PROGRAM ARGS..." >&2
+    echo "usage: $0 up PREFIX REG-FILE | down PREFIX | with PREFIX REG-FILE PROGRAM ARGS... | template" >&2
     exit 2
     ;;
 esac
