@@ -51,5 +51,6 @@ npm/build.sh build/npm
 ctest --preset mingw-i686
 ctest --preset mingw-x86_64
 # The speed figures, and the sizes again (printed, not a gate: times depend on the machine), on
-# a machine that nothing else uses now.
-bench/bench.sh 60
+# a machine that nothing else uses now: 40 s of rounds, and on to at most 120 s until the goal
+# is decided (bench/bench.sh 60 or more for the figures of docs/proof.md).
+bench/bench.sh 40
