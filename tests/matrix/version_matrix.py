@@ -322,8 +322,8 @@ def versions_argument(args, known=VERSIONS):
         return list(known), args
     versions = args[0].partition("=")[2].split(",")
     unknown = [version for version in versions if version not in known]
-    if unknown or not versions:
-        sys.exit(f"--versions: {','.join(unknown) or 'none given'} is not one of {','.join(known)}")
+    if unknown:
+        sys.exit(f"--versions: {','.join(unknown)!r} is not one of {','.join(known)}")
     return versions, args[1:]
 
 
