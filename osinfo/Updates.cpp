@@ -1,7 +1,6 @@
 #include "Updates.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
 
 #include <zorvik/rtl/SysUtils.h>
@@ -12,17 +11,23 @@ namespace {
 struct UpdateRow {
   std::uint16_t build;
   std::uint16_t ubr;
-  std::uint32_t kb : 24;   // 5066791 of KB5066791
-  std::uint32_t kind : 2;  // 0 security, 1 preview, 2 out-of-band
-  std::uint32_t line : 1;  // 1: Windows Server 2025's own updates of build 26100, UBR 30000 on
+  std::uint32_t kb : 24;   // 5066791 of KB5066791; 0 when none is known
+  std::uint32_t kind : 2;  // an index of kUpdateKinds
+  std::uint32_t line : 1;  // 1: the build's named line, from its first UBR on
   std::uint32_t released;  // 20251014
+};
+
+// A build whose UBRs from the first on are a line of their own, as Windows Server 2025's of
+// build 26100.
+struct UpdateLineStart {
+  std::uint16_t build;
+  std::uint16_t ubr;
 };
 
 #include "UpdateRows.inc"
 
-// Build 26100 has two lines from 2026, told apart by the UBR.
-constexpr int kServer2025Build = 26100;
-constexpr int kServer2025FirstUbr = 30000;
+constexpr unsigned kSecurity = 0;
+constexpr unsigned kHotpatch = 3;
 
 std::string Day(std::uint32_t yyyymmdd) {
   const auto two = [](std::uint32_t n) {
@@ -32,33 +37,138 @@ std::string Day(std::uint32_t yyyymmdd) {
          two(yyyymmdd % 100);
 }
 
+std::uint32_t Yyyymmdd(const zorvik::TDate& date) {
+  return static_cast<std::uint32_t>(date.Year * 10000 + date.Month * 100 + date.Day);
+}
+
+std::string TableText() { return std::string("the table of ") + kUpdatesTableDate; }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace
 
-std::string UpdateLine(int build, int ubr) {
-  const unsigned line = build == kServer2025Build && ubr >= kServer2025FirstUbr ? 1 : 0;
+const char* const kUpdateKinds[4] = {"security", "preview", "out-of-band", "hotpatch"};
+
+TInstalledUpdate InstalledUpdate(int build, int ubr) {
+  unsigned line = 0;
+  for (const UpdateLineStart& start : kUpdateLineStarts) {
+    if (start.build == build && ubr >= start.ubr) line = 1;
+  }
   // The rows of the machine's build and line, together in the table.
   const auto ours = [&](const UpdateRow& row) { return row.build == build && row.line == line; };
   const UpdateRow* first = std::find_if(std::begin(kUpdateRows), std::end(kUpdateRows), ours);
   const UpdateRow* last = std::find_if_not(first, std::end(kUpdateRows), ours);
-  const std::string table = std::string("the table of ") + kUpdatesTableDate;
-  if (first == last) return "Update: build " + rtl::IntToStr(build) + " is not in " + table + ".";
-  const std::string version = rtl::IntToStr(build) + "." + rtl::IntToStr(ubr);
+  TInstalledUpdate update{TInstalledUpdate::usBuildNotInTable, 0, 0, 0, -1};
+  if (first == last) return update;
   // Newer than every update of the table: the machine is ahead of it, never behind.
-  if (ubr > last[-1].ubr) return "Update: " + version + " is newer than " + table + ".";
-  int newer = 0;
+  if (ubr > last[-1].ubr) {
+    update.State = TInstalledUpdate::usNewerThanTable;
+    update.Released = last[-1].released;
+    update.NewerSecurityUpdates = 0;
+    return update;
+  }
   const UpdateRow* installed = nullptr;
   for (const UpdateRow* row = first; row != last; ++row) {
-    // A preview or out-of-band update after a security update holds its fixes: only security
-    // updates are counted.
-    if (row->ubr > ubr && row->kind == 0) ++newer;
     if (row->ubr == ubr) installed = row;
   }
+  update.State = installed != nullptr ? TInstalledUpdate::usListed : TInstalledUpdate::usNotListed;
+  if (installed != nullptr) {
+    update.Released = installed->released;
+    update.Kb = installed->kb;
+    update.Kind = static_cast<std::uint8_t>(installed->kind);
+  }
+  // A preview or out-of-band update after a security update holds its fixes, and every month of
+  // a hotpatch has a security update too: only security updates are counted. A hotpatch's UBR may
+  // be below its month's security update: a machine on one lacks those released after it.
+  int newer = 0;
+  for (const UpdateRow* row = first; row != last; ++row) {
+    if (row->kind != kSecurity) continue;
+    const bool hotpatched = installed != nullptr && installed->kind == kHotpatch;
+    if (hotpatched ? row->released > installed->released : row->ubr > ubr) ++newer;
+  }
+  update.NewerSecurityUpdates = newer;
+  return update;
+}
+
+bool InstallsExtendedSecurityUpdates(const TInstalledUpdate& update,
+                                     const zorvik::TSupport& support) {
+  return update.Released != 0 && support.ExtendedSecurityUpdatesEndDate.Year != 0 &&
+         support.SecurityUpdatesEndDate.Year != 0 &&
+         update.Released > Yyyymmdd(support.SecurityUpdatesEndDate);
+}
+
+std::string UpdateLine(int build, int ubr) {
+  const TInstalledUpdate update = InstalledUpdate(build, ubr);
+  const std::string table = TableText();
+  if (update.State == TInstalledUpdate::usBuildNotInTable) {
+    return "Update: build " + rtl::IntToStr(build) + " is not in " + table + ".";
+  }
+  const std::string version = rtl::IntToStr(build) + "." + rtl::IntToStr(ubr);
+  if (update.State == TInstalledUpdate::usNewerThanTable) {
+    return "Update: " + version + " is newer than " + table + ".";
+  }
+  const int newer = update.NewerSecurityUpdates;
   const std::string count =
       newer == 0 ? "no newer security update"
                  : rtl::IntToStr(newer) + " newer security update" + (newer == 1 ? "" : "s");
-  if (installed == nullptr) {
+  if (update.State == TInstalledUpdate::usNotListed) {
     return "Update: " + version + " is not in " + table + "; " + count + " in it.";
   }
-  return "Update: " + version + " of " + Day(installed->released) + " (KB" +
-         rtl::IntToStr(static_cast<int>(installed->kb)) + "); " + count + " in " + table + ".";
+  std::string what;
+  if (update.Kb != 0) what = "KB" + rtl::IntToStr(static_cast<int>(update.Kb));
+  if (update.Kind == kHotpatch) what += what.empty() ? "a hotpatch" : ", a hotpatch";
+  return "Update: " + version + " of " + Day(update.Released) +
+         (what.empty() ? "" : " (" + what + ")") + "; " + count + " in " + table + ".";
+}
+
+std::string SupportLine(const zorvik::TSupport& support, const std::string& featureUpdate,
+                        int build, int ubr) {
+  const std::string& end = support.SecurityUpdatesEnd;
+  const std::string& paid = support.ExtendedSecurityUpdatesEnd;
+  const TInstalledUpdate update = InstalledUpdate(build, ubr);
+  if (support.State == zorvik::ssEnded && InstallsExtendedSecurityUpdates(update, support)) {
+    const std::string installed =
+        rtl::IntToStr(build) + "." + rtl::IntToStr(ubr) +
+        (update.State == TInstalledUpdate::usListed ? " of " + Day(update.Released)
+                                                    : ", newer than " + TableText());
+    if (support.ExtendedState == zorvik::ssEnded) {
+      return "Support: ended on " + end + "; the Extended Security Updates that this machine " +
+             "installed (" + installed + ") ended on " + paid + ".";
+    }
+    return "Support: security updates ended " + end +
+           "; this machine installs Extended Security Updates (" + installed + "), sold until " +
+           paid + ".";
+  }
+  std::string line = "Support: ";
+  if (support.State == zorvik::ssSupported) {
+    line += "security updates until " + end + " (" + support.Scope + ")";
+  } else if (support.State == zorvik::ssEnded) {
+    line += end.empty() ? "ended, on a service pack older than osinfo's lifecycle table"
+                        : "ended on " + end;
+  } else if (support.Reason == zorvik::srClockUnread) {
+    line += "unknown, the clock unread; security updates until " + end + " (" + support.Scope + ")";
+  } else if (support.Reason == zorvik::srNoChannel) {
+    line += "unknown: the edition tells no servicing channel, and the channels' dates of version " +
+            featureUpdate + " differ";
+  } else {
+    line += "unknown to osinfo's lifecycle table of " + support.TableDate;
+  }
+  if (!paid.empty()) line += "; paid Extended Security Updates until " + paid;
+  return line + ".";
+}
+
+std::string UpdateJson(int build, int ubr, const zorvik::TSupport& support) {
+  static const char* const kStates[] = {"listed", "not-listed", "newer-than-table",
+                                        "build-not-in-table"};
+  const TInstalledUpdate update = InstalledUpdate(build, ubr);
+  const bool listed = update.State == TInstalledUpdate::usListed;
+  const int newer = update.NewerSecurityUpdates;
+  return std::string("  \"update\": {\n    \"state\": ") + Quoted(kStates[update.State]) +
+         ",\n    \"released\": " + Quoted(listed ? Day(update.Released) : "") + ",\n    \"kb\": " +
+         Quoted(listed && update.Kb != 0 ? "KB" + rtl::IntToStr(static_cast<int>(update.Kb)) : "") +
+         ",\n    \"kind\": " + Quoted(listed ? kUpdateKinds[update.Kind] : "") +
+         ",\n    \"newerSecurityUpdates\": " + (newer < 0 ? "null" : rtl::IntToStr(newer)) +
+         ",\n    \"extendedSecurityUpdates\": " +
+         (InstallsExtendedSecurityUpdates(update, support) ? "true" : "false") +
+         ",\n    \"tableDate\": " + Quoted(kUpdatesTableDate) + "\n  }";
 }

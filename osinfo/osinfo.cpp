@@ -45,29 +45,6 @@ std::string LayerLine(const zorvik::TCompatibilityLayer& layer) {
   return line + ".";
 }
 
-// "Support: security updates until 2027-10-12 (Enterprise and Education editions of version
-// 24H2).", or when they ended and until when paid ones are sold, or why it is not known.
-std::string SupportLine(const zorvik::TSupport& support, const std::string& featureUpdate) {
-  const std::string& end = support.SecurityUpdatesEnd;
-  const std::string& paid = support.ExtendedSecurityUpdatesEnd;
-  std::string line = "Support: ";
-  if (support.State == zorvik::ssSupported) {
-    line += "security updates until " + end + " (" + support.Scope + ")";
-  } else if (support.State == zorvik::ssEnded) {
-    line += end.empty() ? "ended, on a service pack older than osinfo's lifecycle table"
-                        : "ended on " + end;
-  } else if (support.Reason == zorvik::srClockUnread) {
-    line += "unknown, the clock unread; security updates until " + end + " (" + support.Scope + ")";
-  } else if (support.Reason == zorvik::srNoChannel) {
-    line += "unknown: the edition tells no servicing channel, and the channels' dates of version " +
-            featureUpdate + " differ";
-  } else {
-    line += "unknown to osinfo's lifecycle table of " + support.TableDate;
-  }
-  if (!paid.empty()) line += "; paid Extended Security Updates until " + paid;
-  return line + ".";
-}
-
 // "Restart: none pending.", or what waits for one: "Restart: pending, for Windows Update and
 // files to replace."
 std::string RestartLine(const zorvik::TRestart& restart) {
@@ -85,9 +62,16 @@ std::string RestartLine(const zorvik::TRestart& restart) {
   return line;
 }
 
+// The library's JSON with osinfo's "update", by its own copy of the updates table, last.
 int PrintJson() {
   std::vector<std::string> errors;
-  Print(zorvik::OSInfoJson(errors));
+  const zorvik::TMachine m = zorvik::ReadMachine();
+  std::string text = zorvik::OSInfoJson(m, errors);
+  const std::string::size_type close = text.rfind("\n}");
+  if (close != std::string::npos) {
+    text.insert(close, ",\n" + UpdateJson(m.Version.Build, m.UpdateBuildRevision, m.Support));
+  }
+  Print(text);
   for (const std::string& error : errors) Complain(error);
   return errors.empty() ? 0 : 1;
 }
@@ -114,7 +98,7 @@ int PrintPlain() {
   }
   Print(WineLine(m.Wine) + "\n");
   Print(LayerLine(m.CompatibilityLayer) + "\n");
-  Print(SupportLine(m.Support, m.FeatureUpdate) + "\n");
+  Print(SupportLine(m.Support, m.FeatureUpdate, m.Version.Build, m.UpdateBuildRevision) + "\n");
   Print(UpdateLine(m.Version.Build, m.UpdateBuildRevision) + "\n");
   if (const std::string* restartFailure = m.Failed(zorvik::qRestart)) {
     Complain(*restartFailure);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tools/updates.py rules [--output FILE] [--from SOURCE] [TABLE...] | write | check [REFERENCE]: the monthly
+"""tools/updates.py rules [--output FILE] [--from SOURCE] [TABLE...] | write | check [REFERENCE...]: the monthly
 updates table's form for a fleet's Prometheus, made from its one source in the repository,
 library/updates/windows-updates.tsv.
 
@@ -15,13 +15,20 @@ library/updates/windows-updates.tsv.
   write             writes that file, osinfo's and the npm package's copies of the table
                     (osinfo/UpdateRows.inc, npm/updates.json), and the rules of the tests' table
                     (prometheus/zorvik_updates.test.tsv, prometheus/zorvik_updates.test.rules.yml).
-  check [REFERENCE] says whether it is what the source makes, and, given the table the source was
-                    copied from (../shared/reference/windows-updates.tsv), whether the source
-                    holds its rows (exit status 1 if not).
+  check [REFERENCE...]
+                    says whether it is what the source makes, and, given the tables the source
+                    was copied from (../shared/reference/windows-updates.tsv and
+                    windows-updates-added.tsv), whether the source holds each of their rows
+                    (exit status 1 if not).
 
-A line is the one build's updates that are compared with one another: build 26100 has two from
-2026, Windows 11 24H2 (UBR below 30000) and Windows Server 2025 ("server-2025", UBR 30000 and
-above); "" is a build's one line."""
+A line is the one build's updates that are compared with one another: the source's "line" rows
+name a build's lines from their first UBR on, as build 26100's "server-2025" (Windows Server
+2025, UBR 30000 and above) beside Windows 11 24H2 ("", below it); "" is a build's one line.
+
+What a machine lacks: the security updates of its build and line with a higher UBR than its own;
+on a hotpatch, those released after its day, since a hotpatch's UBR may be below its month's
+security update, which holds the same fixes for the machines not enrolled in hotpatching.
+Hotpatches themselves are never counted: every month that has one has a security update too."""
 import json
 import os
 import sys
@@ -39,8 +46,7 @@ CXX = os.path.join(ROOT, "osinfo", "UpdateRows.inc")
 NPM = os.path.join(ROOT, "npm", "updates.json")
 TEST_SOURCE = os.path.join(ROOT, "prometheus", "zorvik_updates.test.tsv")
 TEST_RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.test.rules.yml")
-KINDS = ("security", "preview", "out-of-band")
-LINES = ("", "server-2025")
+KINDS = ("security", "preview", "out-of-band", "hotpatch")
 COLUMNS = ("build", "ubr", "released", "kb", "kind", "line", "source", "note")
 
 
@@ -49,45 +55,82 @@ COLUMNS = ("build", "ubr", "released", "kb", "kind", "line", "source", "note")
 MENDS = [("19045\t6466\t2025-11-11\tKB5071959:\t", "19045\t6466\t2025-11-11\tKB5071959\t")]
 
 
-def read(path, rows=None, mended=False):
-    """The rows of a table file, as {(build, ubr, line): row} after those given: a row is
-    {"build", "ubr" (numbers), "released" (a date), "kb", "kind", "line"}; mended, with the
-    source's mends of the reference made first. Raises TableError with the file and line of a
-    bad row."""
-    rows = dict(rows or {})
+class Table:
+    """A table's rows, {(build, ubr, line): row}, a row being {"build", "ubr" (numbers),
+    "released" (a date), "kb" ("" where none is known), "kind", "line"}; and its lines,
+    {build: (name, first UBR)}."""
+
+    def __init__(self, rows=None, lines=None):
+        self.rows = dict(rows or {})
+        self.lines = dict(lines or {})
+
+    def line_of(self, build, ubr):
+        name, first = self.lines.get(build, ("", 0))
+        return name if name and ubr >= first else ""
+
+
+def read(path, table=None, mended=False):
+    """The table of a file, after the one given, whose rows and lines its own replace; mended,
+    with the source's mends of the reference made first. Raises TableError with the file and line
+    of a bad row."""
+    table = Table(table.rows if table else None, table.lines if table else None)
     with open(path, encoding="utf-8") as f:
         text = f.read()
     for fault, mend in MENDS if mended else ():
         text = text.replace(fault, mend)
-    lines = text.split("\n")
-    for number, text in enumerate(lines, 1):
+    read_rows = []
+    for number, text in enumerate(text.split("\n"), 1):
         where = f"{path}:{number}"
         if not text.strip() or text.startswith("#"):
             continue
         fields = text.split("\t")
+        if fields[0] == "line":
+            if not (len(fields) == 4 and fields[1].isdigit() and fields[2] and
+                    fields[2].replace("-", "").isalnum() and fields[3].isdigit()):
+                raise TableError(f"{where}: a line row is \"line\", a build, the line's name and "
+                                 f"its first UBR, separated by tabs")
+            table.lines[int(fields[1])] = (fields[2], int(fields[3]))
+            continue
         if len(fields) != len(COLUMNS):
             raise TableError(f"{where}: {len(fields)} fields, not {len(COLUMNS)} "
                              f"({', '.join(COLUMNS)}), separated by tabs")
         build, ubr, released, kb, kind, line = fields[:6]
-        if not (build.isdigit() and ubr.isdigit() and 0 < int(build) < 100000 and
-                int(ubr) < 100000):
-            raise TableError(f"{where}: the build and UBR {build!r}, {ubr!r} are not numbers")
-        if not (kb.startswith("KB") and kb[2:].isdigit()):
-            raise TableError(f"{where}: {kb!r} is not a KB article (KB5066791)")
+        if not (build.isdigit() and ubr.isdigit() and 0 < int(build) < 65536 and
+                int(ubr) < 65536):
+            raise TableError(f"{where}: the build and UBR {build!r}, {ubr!r} are not numbers "
+                             f"below 65536")
+        if kb and not (kb.startswith("KB") and kb[2:].isdigit() and int(kb[2:]) < 1 << 24):
+            raise TableError(f"{where}: {kb!r} is not a KB article (KB5066791), nor empty")
         if kind not in KINDS:
             raise TableError(f"{where}: the kind {kind!r} is not one of {', '.join(KINDS)}")
-        if line not in LINES:
-            raise TableError(f"{where}: the line {line!r} is not one of {LINES}")
-        key = (int(build), int(ubr), line)
-        rows.pop(key, None)  # a later row takes an earlier one's place
-        rows[key] = {"build": int(build), "ubr": int(ubr), "released": parse_date(released, where),
-                     "kb": kb, "kind": kind, "line": line}
-    return rows
+        read_rows.append((where, {"build": int(build), "ubr": int(ubr),
+                                  "released": parse_date(released, where), "kb": kb,
+                                  "kind": kind, "line": line}))
+    for where, row in read_rows:
+        # The line follows from the UBR, as a machine's does: a row of another is a typing fault.
+        if row["line"] != table.line_of(row["build"], row["ubr"]):
+            named = table.lines.get(row["build"])
+            raise TableError(f"{where}: the line {row['line']!r} is not that of UBR {row['ubr']} "
+                             f"of build {row['build']}: " +
+                             (f"{named[0]!r} from {named[1]} on, \"\" below" if named else
+                              "the build has one line, \"\""))
+        key = (row["build"], row["ubr"], row["line"])
+        table.rows.pop(key, None)  # a later row takes an earlier one's place
+        table.rows[key] = row
+    return table
 
 
-def table_date(rows):
+def lacked(row, security):
+    """The security updates that a machine on the row lacks, of its build and line's, oldest
+    first."""
+    if row["kind"] == "hotpatch":
+        return [later for later in security if later["released"] > row["released"]]
+    return [later for later in security if later["ubr"] > row["ubr"]]
+
+
+def table_date(table):
     """The month of the newest update the table holds: as far as its answers go."""
-    return max(row["released"] for row in rows.values()).strftime("%Y-%m")
+    return max(row["released"] for row in table.rows.values()).strftime("%Y-%m")
 
 
 def labels(**values):
@@ -101,8 +144,16 @@ def rule(metric, value, comment, label_text):
             f"        labels: {label_text}"]
 
 
-def rules(rows, sources):
-    date = table_date(rows)
+def by_line(table):
+    """The rows of each build and line, by UBR: {(build, line): [row]}."""
+    lines = {}
+    for row in sorted(table.rows.values(), key=lambda r: (r["build"], r["line"], r["ubr"])):
+        lines.setdefault((row["build"], row["line"]), []).append(row)
+    return lines
+
+
+def rules(table, sources):
+    date = table_date(table)
     lines = [
         "# The monthly updates table, kept on the Prometheus server: each Windows 10, 11 and Server",
         "# update's day, KB article and kind, and what a machine on it lacks, as constant series that",
@@ -110,8 +161,9 @@ def rules(rows, sources):
         f"# from {sources}; do not edit. Replace this file with one made from a newer table and",
         "# reload Prometheus: no machine needs a new osinfo. A table is only as current as its",
         f"# newest row, of {date}: zorvik_updates_table_info says so.",
-        "# Labels: build, ubr, line (server-2025 for Windows Server 2025's own updates of build",
-        "# 26100, none for a build's one line), kb, kind (security, preview, out-of-band).",
+        "# Labels: build, ubr, line (a build's line from its first UBR on, as server-2025 for Windows",
+        "# Server 2025's own updates of build 26100; none for a build's one line), kb (none where",
+        "# unknown), kind (security, preview, out-of-band, hotpatch).",
         "groups:",
         "  # The table changes only with the file: once a minute keeps every series fresh.",
         "  - name: zorvik_updates_table",
@@ -121,13 +173,15 @@ def rules(rows, sources):
         "        expr: vector(1)",
         f"        labels: {{table_date: {quoted(date)}}}",
     ]
-    by_line = {}
-    for row in sorted(rows.values(), key=lambda r: (r["build"], r["line"], r["ubr"])):
-        by_line.setdefault((row["build"], row["line"]), []).append(row)
-    for (build, line), updates in by_line.items():
+    for build, (name, first) in sorted(table.lines.items()):
+        lines += rule("zorvik_update_line_first_ubr", first, "", labels(build=build, line=name))
+    for (build, line), updates in by_line(table).items():
         security = [row for row in updates if row["kind"] == "security"]
         newest = updates[-1]
         lines += rule("zorvik_update_newest_ubr", newest["ubr"], newest["kb"],
+                      labels(build=build, line=line))
+        lines += rule("zorvik_update_newest_released_timestamp_seconds",
+                      seconds(newest["released"]), newest["released"].isoformat(),
                       labels(build=build, line=line))
         if security:
             lines += rule("zorvik_update_newest_security_released_timestamp_seconds",
@@ -140,58 +194,80 @@ def rules(rows, sources):
                           row["released"].isoformat(),
                           labels(build=build, ubr=row["ubr"], line=line, kb=row["kb"],
                                  kind=row["kind"]))
-            newer = [later for later in security if later["ubr"] > row["ubr"]]
+            newer = lacked(row, security)
             lines += rule("zorvik_update_newer_security_updates", len(newer), "", key)
             if newer:
+                first = min(newer, key=lambda r: r["released"])
                 lines += rule("zorvik_update_next_security_released_timestamp_seconds",
-                              seconds(newer[0]["released"]),
-                              f"{newer[0]['kb']}, {newer[0]['released'].isoformat()}", key)
+                              seconds(first["released"]),
+                              f"{first['kb'] or 'no KB'}, {first['released'].isoformat()}", key)
     return "\n".join(lines) + "\n"
 
 
-def by_line(rows):
-    """The rows by build, line and UBR."""
-    return sorted(rows.values(), key=lambda r: (r["build"], r["line"], r["ubr"]))
+def day(date):
+    return date.year * 10000 + date.month * 100 + date.day
 
 
-def cxx(rows):
-    """osinfo's own copy of the table, for its "Update:" line."""
+def cxx(table):
+    """osinfo's own copy of the table, for its "Update:" and "Support:" lines."""
     lines = [
-        "// The monthly updates table, osinfo's own copy for its \"Update:\" line. Made by",
-        "// tools/updates.py from library/updates/windows-updates.tsv; do not edit.",
-        f"constexpr const char kUpdatesTableDate[] = \"{table_date(rows)}\";",
-        "// build, UBR, KB article, kind, line, day of release (YYYYMMDD): by build, line and UBR.",
+        "// The monthly updates table, osinfo's own copy for its \"Update:\" and \"Support:\" lines.",
+        "// Made by tools/updates.py from library/updates/windows-updates.tsv; do not edit.",
+        f"constexpr const char kUpdatesTableDate[] = \"{table_date(table)}\";",
+        "// Each build's named line from its first UBR on: build, first UBR.",
+        "constexpr UpdateLineStart kUpdateLineStarts[] = {",
+    ]
+    lines += [f"    {{{build}, {first}}}," for build, (_, first) in sorted(table.lines.items())]
+    lines += [
+        "};",
+        "// build, UBR, KB article (0: none known), kind (0 security, 1 preview, 2 out-of-band,",
+        "// 3 hotpatch), line (1: the build's named line), day of release (YYYYMMDD): by build, line",
+        "// and UBR.",
         "constexpr UpdateRow kUpdateRows[] = {",
     ]
-    for row in by_line(rows):
-        released = row["released"]
-        lines.append(f"    {{{row['build']}, {row['ubr']}, {row['kb'][2:]}, "
-                     f"{KINDS.index(row['kind'])}, {LINES.index(row['line'])}, "
-                     f"{released.year * 10000 + released.month * 100 + released.day}}},")
+    for (build, line), updates in by_line(table).items():
+        for row in updates:
+            lines.append(f"    {{{build}, {row['ubr']}, {row['kb'][2:] or 0}, "
+                         f"{KINDS.index(row['kind'])}, {1 if line else 0}, "
+                         f"{day(row['released'])}}},")
     return "\n".join(lines + ["};", ""])
 
 
-def npm(rows):
-    """The package's copy, for the same line: {"tableDate", "kinds", "lines": {"build" or "build
-    line": [UBR, day of release (YYYYMMDD), KB number, kind's index, ...] by UBR}}, a line of
-    the file each."""
+def npm(table):
+    """The package's copy, for the same lines: {"tableDate", "kinds", "lineStarts": {"build":
+    [first UBR, line]}, "lines": {"build" or "build line": [UBR, day of release (YYYYMMDD), KB
+    number (0: none known), kind's index, ...] by UBR}}, a line of the file each."""
     lines = {}
-    for row in by_line(rows):
-        released = row["released"]
-        lines.setdefault(f"{row['build']} {row['line']}".strip(), []).extend(
-            [row["ubr"], released.year * 10000 + released.month * 100 + released.day,
-             int(row["kb"][2:]), KINDS.index(row["kind"])])
+    for (build, line), updates in by_line(table).items():
+        lines[f"{build} {line}".strip()] = [n for row in updates for n in (
+            row["ubr"], day(row["released"]), int(row["kb"][2:] or 0), KINDS.index(row["kind"]))]
     text = ",\n".join(f"    {json.dumps(key)}: {json.dumps(numbers, separators=(',', ':'))}"
                        for key, numbers in lines.items())
-    return (f'{{\n  "tableDate": {json.dumps(table_date(rows))},\n'
-            f'  "kinds": {json.dumps(list(KINDS))},\n  "lines": {{\n{text}\n  }}\n}}\n')
+    starts = {str(build): [first, name] for build, (name, first) in sorted(table.lines.items())}
+    return (f'{{\n  "tableDate": {json.dumps(table_date(table))},\n'
+            f'  "kinds": {json.dumps(list(KINDS))},\n'
+            f'  "lineStarts": {json.dumps(starts)},\n  "lines": {{\n{text}\n  }}\n}}\n')
 
 
 def made():
-    rows = read(SOURCE)
-    return {RULES: rules(rows, "library/updates/windows-updates.tsv"), CXX: cxx(rows),
-            NPM: npm(rows),
+    return {RULES: rules(read(SOURCE), "library/updates/windows-updates.tsv"),
+            CXX: cxx(read(SOURCE)), NPM: npm(read(SOURCE)),
             TEST_RULES: rules(read(TEST_SOURCE), "prometheus/zorvik_updates.test.tsv")}
+
+
+def held(source, references):
+    """Whether the source holds every row of the references, read with its lines: an empty
+    list, or what is missing or different."""
+    problems = []
+    for path in references:
+        reference = read(path, Table(lines=source.lines), mended=True).rows
+        missing = sorted(set(reference) - set(source.rows))
+        other = sorted(k for k in set(reference) & set(source.rows)
+                       if reference[k] != source.rows[k])
+        if missing or other:
+            problems.append(f"{path}: {len(missing)} of its rows missing ({missing[:3]}), "
+                            f"{len(other)} different ({other[:3]})")
+    return problems
 
 
 def main(args):
@@ -202,36 +278,31 @@ def main(args):
                 output, tables = tables[1], tables[2:]
             if tables[:1] == ["--from"] and len(tables) >= 2:
                 source, tables = tables[1], tables[2:]
-            rows = read(source)
+            table = read(source)
             for extra in tables:
-                rows = read(extra, rows)
+                table = read(extra, table)
             names = ", ".join([os.path.relpath(source, ROOT) if source == SOURCE else
                                os.path.basename(source)] +
                               [os.path.basename(extra) for extra in tables])
-            emit(rules(rows, names), output)
+            emit(rules(table, names), output)
             return 0
         if args == ["write"]:
             write_made(made())
             return 0
-        if args[:1] == ["check"] and len(args) <= 2:
+        if args[:1] == ["check"]:
             if stale(made()):
                 print("not what library/updates/windows-updates.tsv makes: run tools/updates.py "
                       "write")
                 return 1
-            if len(args) == 2:
-                source, reference = read(SOURCE), read(args[1], mended=True)
-                if source != reference:
-                    missing = sorted(set(reference) - set(source))
-                    other = sorted(k for k in set(reference) & set(source)
-                                   if reference[k] != source[k])
-                    print(f"library/updates/windows-updates.tsv is not {args[1]}: "
-                          f"{len(missing)} of its rows missing ({missing[:3]}), {len(other)} "
-                          f"different ({other[:3]}), {len(set(source) - set(reference))} more")
-                    return 1
-                print(f"the updates table's rules and copies are what its source makes, and the source "
-                      f"holds {args[1]}'s {len(reference)} rows, {len(MENDS)} of them mended")
-            else:
-                print("the updates table's rules and copies are what its source makes")
+            source = read(SOURCE)
+            problems = held(source, args[1:])
+            for problem in problems:
+                print(f"library/updates/windows-updates.tsv does not hold {problem}")
+            if problems:
+                return 1
+            print("the updates table's rules and copies are what its source makes" +
+                  (f", and its {len(source.rows)} rows hold every row of "
+                   f"{', '.join(os.path.basename(p) for p in args[1:])}" if args[1:] else ""))
             return 0
     except TableError as error:
         print(f"updates.py: {error}", file=sys.stderr)

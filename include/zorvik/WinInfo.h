@@ -140,6 +140,9 @@ struct TSupport {
   std::string Scope;
   std::string TableDate;  // the month of the table's facts, "2026-08"
   TSupportReason Reason;  // why State is ssUnknown; srNone when it is not
+  // Against the last day of paid Extended Security Updates: ssSupported on or before it, ssEnded
+  // after; ssUnknown where none are sold or the clock cannot be read.
+  TSupportState ExtendedState;
 };
 
 // Questions about the running Windows, as class functions; nothing is cached.

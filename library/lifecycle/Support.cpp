@@ -210,7 +210,7 @@ std::string Scope(TWinRelease release, const Row& row, const std::string& featur
 TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edition,
                            int servicePack, const std::string& featureUpdate) {
   TSupport support{ssUnknown, std::string(), std::string(), std::string(), {0, 0, 0},
-                   {0, 0, 0}, std::string(), kTableDate,    srNone};
+                   {0, 0, 0}, std::string(), kTableDate,    srNone,        ssUnknown};
   const TServicingChannel channel = MachineChannel(release, build, edition);
   support.Channel = ServicingChannelNames[channel];
   // Server 2003 R2 is serviced as Server 2003.
@@ -272,6 +272,7 @@ TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edi
   const std::uint64_t epoch = winapi::kUnixEpochFileTime;
   const long today = now < epoch ? -1 : static_cast<long>((now - epoch) / kDay);
   support.State = today > DaysOf(row->end) ? ssEnded : ssSupported;
+  if (row->esu != 0) support.ExtendedState = today > DaysOf(row->esu) ? ssEnded : ssSupported;
   return support;
 }
 

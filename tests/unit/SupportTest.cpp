@@ -217,6 +217,12 @@ TEST_P(Support, StateChannelAndDates) {
   EXPECT_EQ(support.Channel, c.channel);
   EXPECT_EQ(support.SecurityUpdatesEnd, c.end);
   EXPECT_EQ(support.ExtendedSecurityUpdatesEnd, c.esu);
+  // Against the ESU's last day, today 2026-12-17: a text date compares as its day does.
+  const std::string esuEnd = c.esu;
+  EXPECT_EQ(support.ExtendedState, esuEnd.empty()          ? zorvik::ssUnknown
+                                   : esuEnd < "2026-12-17" ? zorvik::ssEnded
+                                                           : zorvik::ssSupported)
+      << c.esu;
   EXPECT_EQ(support.Scope.empty(), std::string(c.end).empty()) << support.Scope;
   EXPECT_EQ(support.TableDate, "2026-08");
   EXPECT_EQ(SupportReasonNames[support.Reason], std::string(c.reason));
