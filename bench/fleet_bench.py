@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """bench/fleet_bench.py [MACHINES [SECONDS]]: the fleet's rules at a fleet's scale. MACHINES
 (10,000) synthetic machines, each with osinfo's series as osinfo 1.3.0 writes them and an
-instance label of its own, of a fleet's mix (MIX: half Windows 11, most of it still supported, a
-quarter Windows 10 22H2, servers, a few older machines and a few that no table dates; of a
-build that the updates table has, 70 % on its newest update and the rest on one of its last
-year's), in one textfile that node_exporter serves; one Prometheus with the
+instance label of its own and one of 20 sites, as a target's labels arrive, of a fleet's mix
+(MIX: 40 % Windows 11, most of it still supported, a third Windows 10 22H2, which its updates
+put on Extended Security Updates, servers, a few older machines and a few that no table dates;
+of a build that the updates table has, 70 % on its newest update and the rest on one of its
+last year's), in one textfile that node_exporter serves; one Prometheus with the
 program ZIP's prometheus.yml (the Pushgateway's job, which keeps the file's instance labels), its
 rules and the server's lifecycle and updates tables scrapes it, and evaluates the rules, every
 15 s (the groups of a minute's interval of their own, once a minute) for
@@ -40,21 +41,22 @@ GOAL_SECONDS = 1.0
 # The fleet's mix, as a share of the machines for each kind of release: mostly Windows 11 (most of
 # it on a feature update still supported) and Windows 10 22H2, some servers, a few older machines
 # and a few that no table dates.
-MIX = [(0.40, lambda release, key, channel, ended: release == "Windows 11" and not ended),
-       (0.10, lambda release, key, channel, ended: release == "Windows 11" and ended),
-       (0.25, lambda release, key, channel, ended: release == "Windows 10" and
+MIX = [(0.32, lambda release, key, channel, ended: release == "Windows 11" and not ended),
+       (0.08, lambda release, key, channel, ended: release == "Windows 11" and ended),
+       (0.34, lambda release, key, channel, ended: release == "Windows 10" and
         key == "build 19045"),
-       (0.05, lambda release, key, channel, ended: release == "Windows 10" and
+       (0.04, lambda release, key, channel, ended: release == "Windows 10" and
         key != "build 19045"),
-       (0.12, lambda release, key, channel, ended: release.startswith("Windows Server 20")),
+       (0.14, lambda release, key, channel, ended: release.startswith("Windows Server 20")),
        (0.05, lambda release, key, channel, ended: release in (
            "Windows 7", "Windows 8.1", "Windows Server 2012 R2", "Windows XP"))]
 
 
 def machine_kinds():
-    """[(share, [(release, build, channel, service pack, end seconds or None, state)])]: the
-    server table's rows by MIX, and a few that no table dates (3 %): an XP before its first
-    service pack, a build newer than the table, an edition that names no channel."""
+    """[(share, [(release, build, channel, service pack, end seconds or None, state, ESU end
+    seconds or None)])]: the server table's rows by MIX, and a few that no table dates (3 %): an
+    XP before its first service pack, a build newer than the table, an edition that names no
+    channel."""
     rows, _ = lifecycle.read(lifecycle.SOURCE)
     kinds = [(share, []) for share, _ in MIX]
     for release, key, channel, row in lifecycle.resolved(rows):
@@ -62,13 +64,14 @@ def machine_kinds():
         build = number if kind == "build" else "9600"
         sp = number if kind == "sp" else "0"
         end = lifecycle.seconds(row["end"])
+        esu = lifecycle.seconds(row["esu"]) if row["esu"] else None
         state = "ended" if end + 86400 <= time.time() else "supported"
         for (share, wanted), (_, bucket) in zip(MIX, kinds):
             if wanted(release, key, channel, state == "ended"):
-                bucket.append((release, build, channel, sp, end, state))
-    kinds.append((0.03, [("Windows XP", "2600", "fixed", "0", None, "ended"),
-                         ("Windows 11", "28100", "home-pro", "0", None, "unknown"),
-                         ("Windows 11", "26100", "", "0", None, "unknown")]))
+                bucket.append((release, build, channel, sp, end, state, esu))
+    kinds.append((0.03, [("Windows XP", "2600", "fixed", "0", None, "ended", None),
+                         ("Windows 11", "28100", "home-pro", "0", None, "unknown", None),
+                         ("Windows 11", "26100", "", "0", None, "unknown", None)]))
     return kinds
 
 
@@ -84,7 +87,7 @@ def pick(kinds):
 def update_builds():
     """{build: [UBR of each update of its first line, oldest first]}, of the updates table."""
     builds = {}
-    for (build, ubr, line) in sorted(updates.read(updates.SOURCE)):
+    for (build, ubr, line) in sorted(updates.read(updates.SOURCE).rows):
         if not line:
             builds.setdefault(str(build), []).append(ubr)
     return builds
@@ -112,14 +115,15 @@ def textfile(machines):
     random.seed(1)
     metrics = ("zorvik_windows_info", "zorvik_windows_build", "zorvik_windows_ubr",
                "zorvik_windows_security_updates_end_timestamp_seconds",
+               "zorvik_windows_extended_security_updates_end_timestamp_seconds",
                "zorvik_windows_support_info", "zorvik_windows_restart_pending",
                "zorvik_osinfo_build_info", "zorvik_osinfo_errors",
                "zorvik_osinfo_last_run_timestamp_seconds")
     samples = {metric: [] for metric in metrics}
     now = time.time()
     for number in range(machines):
-        release, build, channel, sp, end, state = pick(kinds)
-        instance = f'instance="pc-{number:05d}",job="windows"'
+        release, build, channel, sp, end, state, esu = pick(kinds)
+        instance = f'instance="pc-{number:05d}",job="windows",site="site-{number % 20:02d}"'
         ubr = machine_ubr(builds, build)
         samples["zorvik_windows_info"].append(
             f'zorvik_windows_info{{{instance},release="{release}",feature_update="",'
@@ -133,6 +137,10 @@ def textfile(machines):
             samples["zorvik_windows_security_updates_end_timestamp_seconds"].append(
                 f'zorvik_windows_security_updates_end_timestamp_seconds{{{instance},'
                 f'channel="{channel}"}} {end}')
+        if esu is not None:
+            samples["zorvik_windows_extended_security_updates_end_timestamp_seconds"].append(
+                f'zorvik_windows_extended_security_updates_end_timestamp_seconds{{{instance},'
+                f'channel="{channel}"}} {esu}')
         samples["zorvik_windows_support_info"].append(
             f'zorvik_windows_support_info{{{instance},state="{state}",channel="{channel}",'
             f'reason="",release="{release}",build="{build}",service_pack="{sp}"}} 1')
@@ -216,6 +224,8 @@ def main(machines=10000, seconds=180):
                             "sum(release_feature_update:zorvik_windows_unsupported:count)")
         behind = query(prometheus_port,
                        "sum(release_feature_update:zorvik_windows_security_updates_behind:count)")
+        on_esu = query(prometheus_port,
+                       "sum(release_feature_update:zorvik_windows_extended_security_updates:count)")
         update_unknown = query(prometheus_port,
                                "sum(release_feature_update:zorvik_windows_update_unknown:count)")
         head = [line for line in own_metrics(prometheus_port).split("\n")
@@ -223,7 +233,8 @@ def main(machines=10000, seconds=180):
         print(f"{machines} machines, {series} of osinfo's series ({series / machines:.1f} a "
               f"machine) in one textfile, scraped every 15 s for {seconds} s")
         print(f"counted by the rules: {counted[0]['value'][1] if counted else 0} machines, "
-              f"{unsupported[0]['value'][1] if unsupported else 0} of them out of support")
+              f"{unsupported[0]['value'][1] if unsupported else 0} of them out of support, "
+              f"{on_esu[0]['value'][1] if on_esu else 0} on Extended Security Updates")
         print(f"by the updates table: {behind[0]['value'][1] if behind else 0} machines behind on "
               f"security updates, {update_unknown[0]['value'][1] if update_unknown else 0} on an "
               f"update it does not know")

@@ -2,11 +2,11 @@
 'use strict';
 // npx zorvik-osinfo [--json]: what osinfo prints, from the package. Plain, the
 // one line, a few answers, the lines on Wine, the compatibility layer, support,
-// the update (by the package's copy of the updates table) and a restart, and the
-// 31-line report; with --json, the JSON object. Lines end as Windows ends them.
+// the update (by the record's "update", from the package's copy of the updates
+// table) and a restart, and the 31-line report; with --json, the JSON object.
+// Lines end as Windows ends them.
 const os = require('os');
 const osinfo = require('./index.js');
-const updates = require('./updates.json');
 
 const usage = [
   'usage: zorvik-osinfo [--json | --help | --version]',
@@ -44,10 +44,22 @@ function layerLine(layer) {
   return line + '.';
 }
 
-// The same line as osinfo's, its words chosen by the record's reason.
-function supportLine(support, featureUpdate) {
+// The same line as osinfo's, its words chosen by the record's reason and the installed update.
+function supportLine(support, featureUpdate, build, ubr, update) {
   if (!support) return 'Support: unknown.';
   const end = support.securityUpdatesEnd;
+  const paid = support.extendedSecurityUpdatesEnd;
+  if (support.state === 'ended' && update.extendedSecurityUpdates) {
+    const installed = `${build}.${ubr}` + (update.state === 'listed' ? ` of ${update.released}`
+      : `, newer than the table of ${update.tableDate}`);
+    // Against the ESU's last day, in UTC days as the library counts them.
+    if (new Date().toISOString().slice(0, 10) > paid) {
+      return `Support: ended on ${end}; the Extended Security Updates that this machine ` +
+             `installed (${installed}) ended on ${paid}.`;
+    }
+    return `Support: security updates ended ${end}; this machine installs Extended Security ` +
+           `Updates (${installed}), sold until ${paid}.`;
+  }
   let line = 'Support: ';
   if (support.state === 'supported') {
     line += `security updates until ${end} (${support.scope})`;
@@ -61,31 +73,25 @@ function supportLine(support, featureUpdate) {
   } else {
     line += `unknown to osinfo's lifecycle table of ${support.tableDate}`;
   }
-  if (support.extendedSecurityUpdatesEnd) {
-    line += `; paid Extended Security Updates until ${support.extendedSecurityUpdatesEnd}`;
-  }
+  if (paid) line += `; paid Extended Security Updates until ${paid}`;
   return line + '.';
 }
 
-// The installed update by the package's copy of the updates table, in osinfo's words.
-function updateLine(build, ubr) {
-  const line = build === 26100 && ubr >= 30000 ? ' server-2025' : '';
-  const rows = updates.lines[`${build}${line}`] || []; // UBR, day, KB, kind, for each update
-  const table = `the table of ${updates.tableDate}`;
-  if (rows.length === 0) return `Update: build ${build} is not in ${table}.`;
+// The installed update, in osinfo's words.
+function updateLine(build, ubr, update) {
+  const table = `the table of ${update.tableDate}`;
+  if (update.state === 'build-not-in-table') return `Update: build ${build} is not in ${table}.`;
   const version = `${build}.${ubr}`;
-  if (ubr > rows[rows.length - 4]) return `Update: ${version} is newer than ${table}.`;
-  let newer = 0;
-  let installed = -1;
-  for (let i = 0; i < rows.length; i += 4) {
-    if (rows[i] > ubr && updates.kinds[rows[i + 3]] === 'security') ++newer;
-    if (rows[i] === ubr) installed = i;
-  }
+  if (update.state === 'newer-than-table') return `Update: ${version} is newer than ${table}.`;
+  const newer = update.newerSecurityUpdates;
   const count = newer === 0 ? 'no newer security update'
     : `${newer} newer security update${newer === 1 ? '' : 's'}`;
-  if (installed < 0) return `Update: ${version} is not in ${table}; ${count} in it.`;
-  const day = String(rows[installed + 1]).replace(/(\d{4})(\d\d)(\d\d)/, '$1-$2-$3');
-  return `Update: ${version} of ${day} (KB${rows[installed + 2]}); ${count} in ${table}.`;
+  if (update.state === 'not-listed') {
+    return `Update: ${version} is not in ${table}; ${count} in it.`;
+  }
+  const what = [update.kb, update.kind === 'hotpatch' ? 'a hotpatch' : ''].filter((w) => w);
+  return `Update: ${version} of ${update.released}${what.length ? ` (${what.join(', ')})` : ''}; ` +
+         `${count} in ${table}.`;
 }
 
 // What waits for a restart, in osinfo's words; nothing where the question failed.
@@ -110,8 +116,9 @@ function plain(info) {
     lines.push(`A server: ${info.server ? 'yes' : 'no'}. ` +
                `A 32-bit program on 64-bit Windows: ${info.wow64 ? 'yes' : 'no'}.`);
   }
-  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer), supportLine(info.support, info.featureUpdate),
-             updateLine(info.build, info.ubr), ...restartLines(info.restart), '');
+  lines.push(wineLine(info.wine), layerLine(info.compatibilityLayer),
+             supportLine(info.support, info.featureUpdate, info.build, info.ubr, info.update),
+             updateLine(info.build, info.ubr, info.update), ...restartLines(info.restart), '');
   return lines.concat(info.report || []).map((line) => line + '\n').join('');
 }
 

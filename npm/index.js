@@ -4,6 +4,7 @@
 // nothing is compiled or downloaded on the user's machine. On any other
 // system it installs, and calling it throws.
 const path = require('path');
+const updates = require('./updates.json');
 
 let addon = null;
 
@@ -27,14 +28,70 @@ function load() {
   return addon;
 }
 
-// The object that osinfo --json prints.
-function osinfo() {
-  return JSON.parse(load().json());
+// "20260811" as "2026-08-11".
+function day(yyyymmdd) {
+  return String(yyyymmdd).replace(/(\d{4})(\d\d)(\d\d)/, '$1-$2-$3');
 }
 
-// That object's JSON text, as osinfo --json prints it (with "\n" line ends).
+// The installed update by the package's copy of the updates table, as osinfo --json's "update":
+// the same rows and rules as osinfo's own copy.
+function installedUpdate(build, ubr, support) {
+  const start = updates.lineStarts[build];
+  const line = start && ubr >= start[0] ? ` ${start[1]}` : '';
+  const rows = updates.lines[`${build}${line}`] || []; // UBR, day, KB, kind, for each update
+  const update = {state: 'build-not-in-table', released: '', kb: '', kind: '',
+                  newerSecurityUpdates: null, extendedSecurityUpdates: false,
+                  tableDate: updates.tableDate};
+  if (rows.length === 0) return update;
+  let releasedAtLeast = 0; // the update's day, or for a newer UBR the newest's
+  if (ubr > rows[rows.length - 4]) {
+    update.state = 'newer-than-table';
+    update.newerSecurityUpdates = 0;
+    releasedAtLeast = rows[rows.length - 3];
+  } else {
+    let installed = -1;
+    for (let i = 0; i < rows.length; i += 4) {
+      if (rows[i] === ubr) installed = i;
+    }
+    const kinds = updates.kinds;
+    // Only security updates are counted; a hotpatch's UBR may be below its month's security
+    // update: a machine on one lacks those released after it.
+    const hotpatched = installed >= 0 && kinds[rows[installed + 3]] === 'hotpatch';
+    let newer = 0;
+    for (let i = 0; i < rows.length; i += 4) {
+      if (kinds[rows[i + 3]] !== 'security') continue;
+      if (hotpatched ? rows[i + 1] > rows[installed + 1] : rows[i] > ubr) ++newer;
+    }
+    update.state = installed >= 0 ? 'listed' : 'not-listed';
+    update.newerSecurityUpdates = newer;
+    if (installed >= 0) {
+      releasedAtLeast = rows[installed + 1];
+      update.released = day(releasedAtLeast);
+      update.kb = rows[installed + 2] ? `KB${rows[installed + 2]}` : '';
+      update.kind = kinds[rows[installed + 3]];
+    }
+  }
+  update.extendedSecurityUpdates = releasedAtLeast !== 0 && !!support &&
+    support.securityUpdatesEnd !== '' && support.extendedSecurityUpdatesEnd !== '' &&
+    day(releasedAtLeast) > support.securityUpdatesEnd;
+  return update;
+}
+
+// The object that osinfo --json prints.
+function osinfo() {
+  return JSON.parse(osinfo.json());
+}
+
+// That object's JSON text, as osinfo --json prints it (with "\n" line ends): the DLL's, and
+// the "update" that osinfo adds last.
 osinfo.json = function json() {
-  return load().json();
+  const text = load().json();
+  const info = JSON.parse(text);
+  const update = installedUpdate(info.build, info.ubr, info.support);
+  const lines = Object.entries(update)
+    .map(([key, value]) => `    ${JSON.stringify(key)}: ${JSON.stringify(value)}`);
+  const close = text.lastIndexOf('\n}');
+  return `${text.slice(0, close)},\n  "update": {\n${lines.join(',\n')}\n  }${text.slice(close)}`;
 };
 
 // The messages of the questions that fail now (their keys are missing), or [].

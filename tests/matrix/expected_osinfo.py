@@ -3,8 +3,13 @@
 apart from the library: the release, version, feature update, edition and
 architecture rules as tables, and the report from expected_report."""
 import datetime
+import os
+import sys
 
 from expected_report import report
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import updates  # noqa: E402  the updates table's reader, as the tables are made from it
 
 
 def utc_today():
@@ -115,6 +120,37 @@ def expected_support(release, service_pack, feature_update, today):
             "reason": "" if end else "edition-names-no-channel"}
 
 
+def expected_update(build, ubr, support):
+    """osinfo's "update" for a machine: its build and UBR in the updates table's source, whose
+    rules tools/updates.py states and osinfo's own copy follows."""
+    table = updates.read(updates.SOURCE)
+    line = table.line_of(build, ubr)
+    rows = sorted((r for r in table.rows.values() if (r["build"], r["line"]) == (build, line)),
+                  key=lambda r: r["ubr"])
+    update = {"state": "build-not-in-table", "released": "", "kb": "", "kind": "",
+              "newerSecurityUpdates": None, "extendedSecurityUpdates": False,
+              "tableDate": updates.table_date(table)}
+    if not rows:
+        return update
+    security = [r for r in rows if r["kind"] == "security"]
+    row = next((r for r in rows if r["ubr"] == ubr), None)
+    if ubr > rows[-1]["ubr"]:
+        update.update(state="newer-than-table", newerSecurityUpdates=0)
+        day = rows[-1]["released"].isoformat()
+    elif row is None:
+        update.update(state="not-listed",
+                      newerSecurityUpdates=len([r for r in security if r["ubr"] > ubr]))
+        day = ""
+    else:
+        day = row["released"].isoformat()
+        update.update(state="listed", released=day, kb=row["kb"], kind=row["kind"],
+                      newerSecurityUpdates=len(updates.lacked(row, security)))
+    update["extendedSecurityUpdates"] = bool(
+        day and support["securityUpdatesEnd"] and support["extendedSecurityUpdatesEnd"] and
+        day > support["securityUpdatesEnd"])
+    return update
+
+
 class Unknown(Exception):
     """The prefix answered with a value these tables do not have."""
 
@@ -187,6 +223,8 @@ def expected(raw, program_architecture, wine=None, today=None):
     if wine:
         host = " ".join(filter(None, [wine["hostSystem"], wine["hostRelease"]]))
         name += f", on Wine {wine['version']}" + (f" ({host})" if host else "")
+    support = expected_support(release, raw.get("csd", "") if platform == 2 else "",
+                               feature_update, today or utc_today())
     return {
         "name": name,
         "release": release,
@@ -202,12 +240,12 @@ def expected(raw, program_architecture, wine=None, today=None):
         "nativeArchitecture": native,
         "wine": wine,
         "compatibilityLayer": None,
-        "support": expected_support(release, raw.get("csd", "") if platform == 2 else "",
-                                    feature_update, today or utc_today()),
+        "support": support,
         # The matrix's prefixes wait for no restart; each sign is kept from its Windows on.
         "restart": {"pending": False,
                     "windowsUpdate": False if platform == 2 and major >= 5 else None,
                     "servicing": False if platform == 2 and major >= 6 else None,
                     "fileRenames": False},
         "report": lines,
+        "update": expected_update(build, ubr, support),
     }

@@ -98,6 +98,9 @@ DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe",
               "dllcheck_1_2_0.exe"]
 # The answers that a program built against an older header does not ask for: what it lacks.
 NOT_IN_HEADER = {"dllcheck_1_2_0.exe": {"support.reason", "restart"}}
+# What osinfo's JSON adds to the DLL's: the installed update, by osinfo's own copy of the updates
+# table, which the DLL does not carry.
+OSINFO_ONLY = {"update"}
 
 
 def osinfo_windows_info(state, osinfo):
@@ -182,7 +185,7 @@ def dll_programs_failures(state, dll_dir, want, windows_info=None):
             continue
         text, _, lines = output.partition("\n--\n")
         got = json.loads(text)
-        for key in sorted(set(want) | set(got)):
+        for key in sorted((set(want) | set(got)) - OSINFO_ONLY):
             if want.get(key, "<none>") != got.get(key, "<none>"):
                 failures.append(f"  {label} {key}: {got.get(key, '<none>')!r}, "
                                 f"osinfo {want.get(key, '<none>')!r}")

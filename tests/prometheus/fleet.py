@@ -205,7 +205,8 @@ def shipped_config(prometheus_dir, folder, jobs, alertmanagers=(), lifecycle_rul
     """The program ZIP's prometheus.yml, its rules and its targets/, copied into folder as a
     fleet would unpack them, with the targets of this test: jobs {"windows" or "pushgateway":
     [(address, instance or None)]}, the Alertmanagers' addresses, and the server's lifecycle
-    table given as text (else the shipped one). The one change made to the shipped files: both
+    table given as text (else the shipped one); a target may add its labels, (address, instance,
+    {label: value}). The one change made to the shipped files: both
     intervals are interval, not 60 s, and so, groups_too, are the rule groups' own of 1 minute.
     The path of the prometheus.yml."""
     os.makedirs(os.path.join(folder, "targets"), exist_ok=True)
@@ -223,8 +224,11 @@ def shipped_config(prometheus_dir, folder, jobs, alertmanagers=(), lifecycle_rul
     files = {"windows": jobs.get("windows", []), "pushgateway": jobs.get("pushgateway", []),
              "alertmanagers": [(address, None) for address in alertmanagers]}
     for name, targets in files.items():
-        groups = [{"targets": [address], **({"labels": {"instance": instance}} if instance else {})}
-                  for address, instance in targets]
+        groups = [{"targets": [target[0]],
+                   **({"labels": {**({"instance": target[1]} if target[1] else {}),
+                                  **(target[2] if len(target) > 2 else {})}}
+                      if target[1] or len(target) > 2 else {})}
+                  for target in targets]
         with open(os.path.join(folder, "targets", name + ".yml"), "w") as f:
             json.dump(groups, f)  # JSON is YAML
     return path

@@ -11,11 +11,13 @@ prefix's registry is put back as it was. "count" takes every machine's files fro
 machine's textfile must describe the machine that its JSON describes, both must be what osinfo
 1.2.0 answered there (unchanged.py), and its "support" must be what the tests' own statement of
 Microsoft's dates says; Prometheus's HTTP API must give each machine's release, feature update
-and end of security updates as its JSON does, count the machines out of support, fire
-ZorvikWindowsUnsupported for exactly the ended machines, count each machine's missing security
-updates by the updates table, give the restart pending for exactly the machines presented
-waiting for one (RESTARTS) and hold ZorvikWindowsRestartPending pending for them, and see no
-textfile scrape error. Every server listens on 127.0.0.1, on a free port, and is stopped
+and end of security updates as its JSON does, tell the machines that install Extended Security
+Updates by the updates table, count the machines out of support, fire ZorvikWindowsUnsupported
+for exactly the ended machines, count each machine's missing security updates by the updates
+table (a hotpatch holding its month), give the restart pending for exactly the machines
+presented waiting for one (RESTARTS) and hold ZorvikWindowsRestartPending pending for them, and
+see no textfile scrape error. Every target is labelled with a site (SITES), which every firing
+alert must carry and by which Alertmanager routes the machines of Lyon. Every server listens on 127.0.0.1, on a free port, and is stopped
 whatever the outcome."""
 import datetime
 import json
@@ -71,17 +73,30 @@ PRESENTED = {
                      ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
     "win10-newer": (("10.0", "19045", "WinNT"),
                     ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
+    # On its release's last update before ESU: unsupported, where the three above install ESU.
+    "win10-last": (("10.0", "19045", "WinNT"),
+                   ("Windows 10", "22H2", "ended", "", "2025-10-14", "2028-10-10")),
+    # Server 2022 Datacenter: Azure Edition on a hotpatch, below its month's security update.
+    "server2022-hotpatch": (("10.0", "20348", "ServerNT"),
+                            ("Windows Server 2022", "21H2", "supported", "server-ltsc",
+                             "2031-10-14", "")),
 }
 # The updates table of the server, from its one source.
 UPDATES = updates.read(updates.SOURCE)
-SECURITY_19045 = sorted(ubr for (build, ubr, line), row in UPDATES.items()
+SECURITY_19045 = sorted(ubr for (build, ubr, line), row in UPDATES.rows.items()
                         if build == 19045 and not line and row["kind"] == "security")
+LAST_BEFORE_ESU = 6456  # 19045.6456 of 2025-10-14, the last day of Windows 10's own updates
+HOTPATCH = max(ubr for (build, ubr, line), row in UPDATES.rows.items()
+               if build == 20348 and row["kind"] == "hotpatch")
 # The UBRs presented through the registry's UBR value, in both views: build 28100 is one that
 # the updates table lacks. Their machines are made last, so that the others keep the prefix's
 # UBR, as osinfo 1.2.0 was asked there.
 UBRS = {"win10-newest": SECURITY_19045[-1], "win10-behind": SECURITY_19045[-7],
-        "win10-newer": max(ubr for (build, ubr, line) in UPDATES if build == 19045) + 100,
-        "win11-28100": 5}
+        "win10-newer": max(ubr for (build, ubr, line) in UPDATES.rows if build == 19045) + 100,
+        "win10-last": LAST_BEFORE_ESU, "server2022-hotpatch": HOTPATCH, "win11-28100": 5}
+# Each target's site, as targets/windows.yml labels it: Lyon's go to their own receiver.
+SITES = {"win10-behind": "Lyon", "server2012r2": "Lyon"}
+DEFAULT_SITE = "north"
 # What waits for a restart on two machines, written once the machine is made: Wine's start
 # carries out PendingFileRenameOperations, as Windows's does. Windows Update's and servicing's
 # keys are in the 64-bit view only, where Windows writes them, and the 32-bit osinfo must ask
@@ -242,7 +257,7 @@ def alertmanager_config(prometheus_dir, root, webhook):
                         os.path.join(root, "alertmanager.yml"), {
                             **{f"url: http://alerts.example.com/zorvik/{receiver}":
                                f"url: {webhook.url}/{receiver}"
-                               for receiver in ("on-call", "planning")},
+                               for receiver in ("on-call", "planning", "lyon")},
                             "  group_wait: 30s\n": "  group_wait: 1s\n",
                             "  group_interval: 5m\n": "  group_interval: 1s\n"})
 
@@ -256,7 +271,8 @@ def fleet_failures(machines, folders, root, prometheus_dir):
     prometheus_port, alertmanager_port = free_port(), free_port()
     config = shipped_config(
         prometheus_dir, os.path.join(root, "config"),
-        {"windows": [(f"127.0.0.1:{port}", name) for name, port in ports.items()]},
+        {"windows": [(f"127.0.0.1:{port}", name, {"site": SITES.get(name, DEFAULT_SITE)})
+                     for name, port in ports.items()]},
         [f"127.0.0.1:{alertmanager_port}"], server_table(root))
     webhook = Webhook()
     began = time.monotonic()
@@ -308,12 +324,14 @@ def delivery_failures(prometheus_dir, root, webhook, port, expected, servers):
                     log, servers)
     wait_ready(f"http://127.0.0.1:{port}/-/ready", process, log)
     began = time.monotonic()
-    want = {"/on-call": {**{("ZorvikWindowsUnsupported", name): "firing"
-                            for name in expected["unsupported"]},
-                         **{("ZorvikWindowsUpdateBehind", name): "firing"
-                            for name in expected["update_behind"]}},
-            "/planning": {("ZorvikWindowsSupportEndsSoon", name): "firing"
-                          for name in expected["ends_soon"]}}
+    def receiver(name, planners=False):
+        return "/lyon" if SITES.get(name) == "Lyon" else "/planning" if planners else "/on-call"
+    want = {"/on-call": {}, "/planning": {}, "/lyon": {}}
+    for alert, key in (("ZorvikWindowsUnsupported", "unsupported"),
+                       ("ZorvikWindowsUpdateBehind", "update_behind"),
+                       ("ZorvikWindowsSupportEndsSoon", "ends_soon")):
+        for name in expected[key]:
+            want[receiver(name, key == "ends_soon")][(alert, name)] = "firing"
     deadline = time.monotonic() + 60
     while True:
         got = {path: webhook.alerts(path) for path in want}
@@ -325,9 +343,9 @@ def delivery_failures(prometheus_dir, root, webhook, port, expected, servers):
                 f"{sorted(want[path].items())}" for path in want if got[path] != want[path]]
     failures += [f"Alertmanager posted to {path}, which no route names" for path in others]
     if not failures:
-        print(f"  Alertmanager, started after the alerts fired: {len(want['/on-call'])} machines "
+        print(f"  Alertmanager, started after the alerts fired: {len(want['/on-call'])} alerts "
               f"to the on-call receiver, {len(want['/planning'])} to the planners, "
-              f"{time.monotonic() - began:.1f} s after its start")
+              f"{len(want['/lyon'])} to Lyon's, {time.monotonic() - began:.1f} s after its start")
     return failures
 
 
@@ -341,17 +359,33 @@ def update_expected(answers, now):
     (the security updates it lacks, or None where the table does not know its update; whether
     ZorvikWindowsUpdateBehind fires)."""
     build, ubr = answers["build"], answers["ubr"]
-    line = "server-2025" if build == 26100 and ubr >= 30000 else ""
-    ours = sorted((row for (b, _, l), row in UPDATES.items() if b == build and l == line),
+    line = UPDATES.line_of(build, ubr)
+    ours = sorted((row for (b, _, l), row in UPDATES.rows.items() if b == build and l == line),
                   key=lambda row: row["ubr"])
     if not ours:
         return None, False
-    if (build, ubr, line) not in UPDATES:
+    if (build, ubr, line) not in UPDATES.rows:
         return (0, False) if ubr > ours[-1]["ubr"] else (None, False)
-    missing = [row for row in ours if row["kind"] == "security" and row["ubr"] > ubr]
+    row = UPDATES.rows[(build, ubr, line)]
+    # A hotpatch holds its month: its machine lacks the security updates released after it.
+    missing = sorted((later for later in ours if later["kind"] == "security" and
+                      (later["released"] > row["released"] if row["kind"] == "hotpatch"
+                       else later["ubr"] > ubr)), key=lambda later: later["released"])
     fires = bool(missing) and \
         int(seconds(missing[0]["released"].isoformat())) < now - BEHIND_DAYS * 86400
     return len(missing), fires
+
+
+def update_day(answers):
+    """The day of the machine's update by the updates table, or for a UBR newer than the table
+    the newest's, which it is at least; None where the table does not date it."""
+    build, ubr = answers["build"], answers["ubr"]
+    line = UPDATES.line_of(build, ubr)
+    ours = sorted((row for (b, _, l), row in UPDATES.rows.items() if b == build and l == line),
+                  key=lambda row: row["ubr"])
+    if (build, ubr, line) in UPDATES.rows:
+        return UPDATES.rows[(build, ubr, line)]["released"].isoformat()
+    return ours[-1]["released"].isoformat() if ours and ubr > ours[-1]["ubr"] else None
 
 
 def observe(port, machines):
@@ -367,7 +401,7 @@ def observe(port, machines):
     support = {s["metric"]["instance"]: s["metric"]
                for s in query(port, "zorvik_windows_support_info")}
     now = time.time()
-    unsupported, ends_soon, unsupported_counts, unknown = set(), set(), {}, 0
+    unsupported, ends_soon, unsupported_counts, unknown, on_esu = set(), set(), {}, 0, set()
     for name, answers in machines.items():
         got = info.get(name, {})
         # Prometheus keeps no empty label: an empty answer is a missing one there.
@@ -387,6 +421,17 @@ def observe(port, machines):
         end = SERVER_DATED.get(name, own)
         if dated.get(name) != (seconds(end) if end else None):
             failures.append(f"{name}: the rules' end {dated.get(name)}, not {end!r}")
+        # Extended Security Updates: an update released after the end, where they are sold.
+        paid, day = answers["support"]["extendedSecurityUpdatesEnd"], update_day(answers)
+        installs = bool(end and paid and day and day > end)
+        if answers.get("update", {}).get("extendedSecurityUpdates") != installs:
+            failures.append(f"{name}: osinfo's extendedSecurityUpdates "
+                            f"{answers.get('update', {}).get('extendedSecurityUpdates')!r}, "
+                            f"not {installs} (its update of {day}, its end {end!r})")
+        if installs:
+            end = paid
+            if int(seconds(end)) + 86400 > now:
+                on_esu.add(name)
         if end and int(seconds(end)) + 86400 <= now or \
                 not end and answers["support"]["state"] == "ended":
             unsupported.add(name)
@@ -396,6 +441,11 @@ def observe(port, machines):
             ends_soon.add(name)
         elif not end:
             unknown += 1
+    esu = {s["metric"]["instance"] for s in
+           query(port, "instance:zorvik_windows_extended_security_updates:info")}
+    if esu != on_esu:
+        failures.append(f"machines on Extended Security Updates: {sorted(esu)}, not "
+                        f"{sorted(on_esu)}")
     # Each machine's update by the updates table: how many security updates it lacks, the
     # machines whose update the table does not know, and those behind by more than 30 days.
     behind = {s["metric"]["instance"]: int(float(s["value"][1]))
@@ -445,7 +495,13 @@ def observe(port, machines):
                         f"not {sorted(want_waiting)}")
     firing = {}
     for alert in query(port, 'ALERTS{alertstate="firing"}'):
-        firing.setdefault(alert["metric"]["alertname"], set()).add(alert["metric"]["instance"])
+        name = alert["metric"]["instance"]
+        firing.setdefault(alert["metric"]["alertname"], set()).add(name)
+        # The target's own labels arrive on every alert.
+        if alert["metric"].get("site") != SITES.get(name, DEFAULT_SITE):
+            failures.append(f"{alert['metric']['alertname']} of {name}: site "
+                            f"{alert['metric'].get('site')!r}, its target's "
+                            f"{SITES.get(name, DEFAULT_SITE)!r}")
     want_firing = {"ZorvikWindowsUnsupported": unsupported, "ZorvikWindowsSupportEndsSoon": ends_soon,
                    "ZorvikWindowsUpdateBehind": update_behind}
     want_firing = {name: machines for name, machines in want_firing.items() if machines}
@@ -456,7 +512,8 @@ def observe(port, machines):
     if set(errors) != set(machines) or any(v != "0" for v in errors.values()):
         failures.append(f"node_textfile_scrape_error: {errors}")
     return failures, (f"{len(info)} machines, {len(unsupported)} of them past their security "
-                      f"updates ({', '.join(sorted(unsupported))})"), \
+                      f"updates ({', '.join(sorted(unsupported))}), {len(on_esu)} on Extended "
+                      f"Security Updates ({', '.join(sorted(on_esu))})"), \
         {"unsupported": unsupported, "ends_soon": ends_soon, "update_behind": update_behind}
 
 

@@ -73,7 +73,8 @@ def differences(state, program, want):
         got = json.loads(text)
     except ValueError as error:
         return failures + [f"no JSON after the one line: {error}: {text[:200]!r}"]
-    for key in sorted((set(got) | set(want)) - {"report"}):
+    # osinfo's "update" is by its own copy of the updates table, which the DLL does not carry.
+    for key in sorted((set(got) | set(want)) - {"report", "update"}):
         if got.get(key, "<none>") != want.get(key, "<none>"):
             failures.append(f"{key}: {got.get(key, '<none>')!r}, osinfo {want.get(key, '<none>')!r}")
     return failures
