@@ -169,9 +169,6 @@ def rules(table, sources):
         "  - name: zorvik_updates_table",
         "    interval: 1m",
         "    rules:",
-        "      - record: zorvik_updates_table_info",
-        "        expr: vector(1)",
-        f"        labels: {{table_date: {quoted(date)}}}",
     ]
     for build, (name, first) in sorted(table.lines.items()):
         lines += rule("zorvik_update_line_first_ubr", first, "", labels(build=build, line=name))
@@ -201,6 +198,10 @@ def rules(table, sources):
                 lines += rule("zorvik_update_next_security_released_timestamp_seconds",
                               seconds(first["released"]),
                               f"{first['kb'] or 'no KB'}, {first['released'].isoformat()}", key)
+    # Last: each of the group's evaluations records it once every row is recorded, so that the
+    # rules that wait for the table see all of it.
+    lines += ["      - record: zorvik_updates_table_info", "        expr: vector(1)",
+              f"        labels: {{table_date: {quoted(date)}}}"]
     return "\n".join(lines) + "\n"
 
 
