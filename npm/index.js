@@ -43,17 +43,27 @@ function installedUpdate(build, ubr, support) {
                   newerSecurityUpdates: null, extendedSecurityUpdates: false,
                   tableDate: updates.tableDate};
   if (rows.length === 0) return update;
-  let releasedAtLeast = 0; // the update's day, or for a newer UBR the newest's
+  const kinds = updates.kinds;
+  // The day of the security fixes that the update holds: a security update's or hotpatch's own,
+  // the security update's at or below the UBR for a preview or out-of-band one, the newest
+  // security update's for a newer UBR.
+  let fixes = 0;
+  let below = 0;
+  let newest = 0;
+  for (let i = 0; i < rows.length; i += 4) {
+    if (kinds[rows[i + 3]] !== 'security') continue;
+    if (rows[i] <= ubr) below = rows[i + 1];
+    newest = rows[i + 1];
+  }
   if (ubr > rows[rows.length - 4]) {
     update.state = 'newer-than-table';
     update.newerSecurityUpdates = 0;
-    releasedAtLeast = rows[rows.length - 3];
+    fixes = newest;
   } else {
     let installed = -1;
     for (let i = 0; i < rows.length; i += 4) {
       if (rows[i] === ubr) installed = i;
     }
-    const kinds = updates.kinds;
     // Only security updates are counted; a hotpatch's UBR may be below its month's security
     // update: a machine on one lacks those released after it.
     const hotpatched = installed >= 0 && kinds[rows[installed + 3]] === 'hotpatch';
@@ -65,15 +75,16 @@ function installedUpdate(build, ubr, support) {
     update.state = installed >= 0 ? 'listed' : 'not-listed';
     update.newerSecurityUpdates = newer;
     if (installed >= 0) {
-      releasedAtLeast = rows[installed + 1];
-      update.released = day(releasedAtLeast);
+      fixes = ['security', 'hotpatch'].includes(kinds[rows[installed + 3]])
+        ? rows[installed + 1] : below;
+      update.released = day(rows[installed + 1]);
       update.kb = rows[installed + 2] ? `KB${rows[installed + 2]}` : '';
       update.kind = kinds[rows[installed + 3]];
     }
   }
-  update.extendedSecurityUpdates = releasedAtLeast !== 0 && !!support &&
+  update.extendedSecurityUpdates = fixes !== 0 && !!support &&
     support.securityUpdatesEnd !== '' && support.extendedSecurityUpdatesEnd !== '' &&
-    day(releasedAtLeast) > support.securityUpdatesEnd;
+    day(fixes) > support.securityUpdatesEnd;
   return update;
 }
 

@@ -58,24 +58,31 @@ TInstalledUpdate InstalledUpdate(int build, int ubr) {
   const auto ours = [&](const UpdateRow& row) { return row.build == build && row.line == line; };
   const UpdateRow* first = std::find_if(std::begin(kUpdateRows), std::end(kUpdateRows), ours);
   const UpdateRow* last = std::find_if_not(first, std::end(kUpdateRows), ours);
-  TInstalledUpdate update{TInstalledUpdate::usBuildNotInTable, 0, 0, 0, -1};
+  TInstalledUpdate update{TInstalledUpdate::usBuildNotInTable, 0, 0, 0, 0, -1};
   if (first == last) return update;
+  // The newest security update at or below the UBR, and the table's newest.
+  const UpdateRow* below = nullptr;
+  const UpdateRow* newest = nullptr;
+  const UpdateRow* installed = nullptr;
+  for (const UpdateRow* row = first; row != last; ++row) {
+    if (row->kind == kSecurity && row->ubr <= ubr) below = row;
+    if (row->kind == kSecurity) newest = row;
+    if (row->ubr == ubr) installed = row;
+  }
   // Newer than every update of the table: the machine is ahead of it, never behind.
   if (ubr > last[-1].ubr) {
     update.State = TInstalledUpdate::usNewerThanTable;
-    update.Released = last[-1].released;
+    update.FixesReleased = newest != nullptr ? newest->released : 0;
     update.NewerSecurityUpdates = 0;
     return update;
-  }
-  const UpdateRow* installed = nullptr;
-  for (const UpdateRow* row = first; row != last; ++row) {
-    if (row->ubr == ubr) installed = row;
   }
   update.State = installed != nullptr ? TInstalledUpdate::usListed : TInstalledUpdate::usNotListed;
   if (installed != nullptr) {
     update.Released = installed->released;
     update.Kb = installed->kb;
     update.Kind = static_cast<std::uint8_t>(installed->kind);
+    const bool fixes = installed->kind == kSecurity || installed->kind == kHotpatch;
+    update.FixesReleased = fixes ? installed->released : below != nullptr ? below->released : 0;
   }
   // A preview or out-of-band update after a security update holds its fixes, and every month of
   // a hotpatch has a security update too: only security updates are counted. A hotpatch's UBR may
@@ -92,9 +99,9 @@ TInstalledUpdate InstalledUpdate(int build, int ubr) {
 
 bool InstallsExtendedSecurityUpdates(const TInstalledUpdate& update,
                                      const zorvik::TSupport& support) {
-  return update.Released != 0 && support.ExtendedSecurityUpdatesEndDate.Year != 0 &&
+  return update.FixesReleased != 0 && support.ExtendedSecurityUpdatesEndDate.Year != 0 &&
          support.SecurityUpdatesEndDate.Year != 0 &&
-         update.Released > Yyyymmdd(support.SecurityUpdatesEndDate);
+         update.FixesReleased > Yyyymmdd(support.SecurityUpdatesEndDate);
 }
 
 std::string UpdateLine(int build, int ubr) {

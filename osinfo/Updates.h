@@ -16,7 +16,11 @@ struct TInstalledUpdate {
     usNewerThanTable,  // past every UBR of its build and line
     usBuildNotInTable,
   } State;
-  std::uint32_t Released;    // YYYYMMDD: the update's; for a newer UBR, the newest's; else 0
+  std::uint32_t Released;  // YYYYMMDD: the update's day when listed; else 0
+  // YYYYMMDD: the day of the security fixes it holds, its own for a security update or hotpatch,
+  // the security update's before it for a preview or out-of-band one, the newest's for a newer
+  // UBR; 0 when the table dates none.
+  std::uint32_t FixesReleased;
   std::uint32_t Kb;          // 5066791 of KB5066791 when listed; 0 when none is known
   std::uint8_t Kind;         // an index of kUpdateKinds when listed
   int NewerSecurityUpdates;  // the security updates it lacks; 0 when newer, -1 without the build
@@ -27,8 +31,8 @@ extern const char* const kUpdateKinds[4];
 
 TInstalledUpdate InstalledUpdate(int build, int ubr);
 
-// Whether the machine installs paid Extended Security Updates: its update was released after
-// its release's last day of security updates, and they are sold for it.
+// Whether the machine installs paid Extended Security Updates: its update holds security fixes
+// released after its release's last day of security updates, and they are sold for it.
 bool InstallsExtendedSecurityUpdates(const TInstalledUpdate& update,
                                      const zorvik::TSupport& support);
 

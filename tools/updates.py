@@ -120,6 +120,15 @@ def read(path, table=None, mended=False):
     return table
 
 
+def fixes_of(row, updates):
+    """The security update whose fixes the row holds: its own for a security update or hotpatch,
+    the newest security update at or below its UBR for a preview or out-of-band one; or None."""
+    if row["kind"] in ("security", "hotpatch"):
+        return row
+    return max((u for u in updates if u["kind"] == "security" and u["ubr"] <= row["ubr"]),
+               key=lambda u: u["ubr"], default=None)
+
+
 def lacked(row, security):
     """The security updates that a machine on the row lacks, of its build and line's, oldest
     first."""
@@ -177,9 +186,6 @@ def rules(table, sources):
         newest = updates[-1]
         lines += rule("zorvik_update_newest_ubr", newest["ubr"], newest["kb"],
                       labels(build=build, line=line))
-        lines += rule("zorvik_update_newest_released_timestamp_seconds",
-                      seconds(newest["released"]), newest["released"].isoformat(),
-                      labels(build=build, line=line))
         if security:
             lines += rule("zorvik_update_newest_security_released_timestamp_seconds",
                           seconds(security[-1]["released"]), security[-1]["released"].isoformat(),
@@ -191,6 +197,10 @@ def rules(table, sources):
                           row["released"].isoformat(),
                           labels(build=build, ubr=row["ubr"], line=line, kb=row["kb"],
                                  kind=row["kind"]))
+            fixes = fixes_of(row, updates)
+            if fixes:
+                lines += rule("zorvik_update_security_fixes_released_timestamp_seconds",
+                              seconds(fixes["released"]), fixes["released"].isoformat(), key)
             newer = lacked(row, security)
             lines += rule("zorvik_update_newer_security_updates", len(newer), "", key)
             if newer:

@@ -134,17 +134,19 @@ def expected_update(build, ubr, support):
         return update
     security = [r for r in rows if r["kind"] == "security"]
     row = next((r for r in rows if r["ubr"] == ubr), None)
+    # The day of the security fixes that the update holds.
     if ubr > rows[-1]["ubr"]:
         update.update(state="newer-than-table", newerSecurityUpdates=0)
-        day = rows[-1]["released"].isoformat()
+        day = security[-1]["released"].isoformat() if security else ""
     elif row is None:
         update.update(state="not-listed",
                       newerSecurityUpdates=len([r for r in security if r["ubr"] > ubr]))
         day = ""
     else:
-        day = row["released"].isoformat()
-        update.update(state="listed", released=day, kb=row["kb"], kind=row["kind"],
-                      newerSecurityUpdates=len(updates.lacked(row, security)))
+        fixes = updates.fixes_of(row, rows)
+        day = fixes["released"].isoformat() if fixes else ""
+        update.update(state="listed", released=row["released"].isoformat(), kb=row["kb"],
+                      kind=row["kind"], newerSecurityUpdates=len(updates.lacked(row, security)))
     update["extendedSecurityUpdates"] = bool(
         day and support["securityUpdatesEnd"] and support["extendedSecurityUpdatesEnd"] and
         day > support["securityUpdatesEnd"])

@@ -377,15 +377,21 @@ def update_expected(answers, now):
 
 
 def update_day(answers):
-    """The day of the machine's update by the updates table, or for a UBR newer than the table
-    the newest's, which it is at least; None where the table does not date it."""
+    """The day of the security fixes that the machine's update holds by the updates table: a
+    security update's or hotpatch's own, the security update's before a preview or out-of-band
+    one, the newest security update's for a UBR newer than the table; None where the table does
+    not date it."""
     build, ubr = answers["build"], answers["ubr"]
     line = UPDATES.line_of(build, ubr)
     ours = sorted((row for (b, _, l), row in UPDATES.rows.items() if b == build and l == line),
                   key=lambda row: row["ubr"])
+    security = [row for row in ours if row["kind"] == "security"]
     if (build, ubr, line) in UPDATES.rows:
-        return UPDATES.rows[(build, ubr, line)]["released"].isoformat()
-    return ours[-1]["released"].isoformat() if ours and ubr > ours[-1]["ubr"] else None
+        row = UPDATES.rows[(build, ubr, line)]
+        if row["kind"] not in ("security", "hotpatch"):
+            row = next((s for s in reversed(security) if s["ubr"] <= ubr), None)
+        return row["released"].isoformat() if row else None
+    return security[-1]["released"].isoformat() if security and ubr > ours[-1]["ubr"] else None
 
 
 def observe(port, machines):

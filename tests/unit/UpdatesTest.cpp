@@ -88,9 +88,16 @@ TEST(SupportLine, ExtendedSecurityUpdatesByTheInstalledUpdate) {
        "Support: security updates ended 2025-10-14; this machine installs Extended Security "
        "Updates (19045.7663 of 2026-08-11), sold until 2028-10-10.",
        true},
-      {"the first", win10, 19045, 6466,
+      {"the first", win10, 19045, 6575,
        "Support: security updates ended 2025-10-14; this machine installs Extended Security "
-       "Updates (19045.6466 of 2025-11-11), sold until 2028-10-10.",
+       "Updates (19045.6575 of 2025-11-11), sold until 2028-10-10.",
+       true},
+      // An out-of-band update after the end holds the fixes of the security update before it.
+      {"the fix of ESU's enrollment, for every machine", win10, 19045, 6466,
+       "Support: ended on 2025-10-14; paid Extended Security Updates until 2028-10-10.", false},
+      {"out-of-band after an ESU update", win10, 19045, 6693,
+       "Support: security updates ended 2025-10-14; this machine installs Extended Security "
+       "Updates (19045.6693 of 2025-12-18), sold until 2028-10-10.",
        true},
       {"newer than the table", win10, 19045, 8000,
        "Support: security updates ended 2025-10-14; this machine installs Extended Security "
