@@ -105,7 +105,7 @@ std::string Answer(Question question, int argument) {
     case kJson:
       return zorvik::OSInfoJson(m, errors);
     case kName:
-      return zorvik::AnsiToUtf8(m.Name);
+      return zorvik::AnsiToUtf8(zorvik::DisplayNameOf(m));
     case kErrors: {
       zorvik::OSInfoJson(m, errors);
       std::string text;

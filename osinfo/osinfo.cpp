@@ -49,11 +49,12 @@ std::string LayerLine(const zorvik::TCompatibilityLayer& layer) {
 // files to replace."
 std::string RestartLine(const zorvik::TRestart& restart) {
   if (restart.Pending == 0) return "Restart: none pending.";
-  static const char* const kWhat[] = {"Windows Update", "component servicing", "files to replace"};
+  static const char* const kWhat[zorvik::kRestartReasonCount] = {
+      "Windows Update", "component servicing", "files to replace"};
   std::string line = "Restart: pending, for ";
   int left = 0;
-  for (int i = 0; i < 3; ++i) left += restart.Pending >> i & 1;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < zorvik::kRestartReasonCount; ++i) left += restart.Pending >> i & 1;
+  for (int i = 0; i < zorvik::kRestartReasonCount; ++i) {
     if ((restart.Pending >> i & 1) == 0) continue;
     line += kWhat[i];
     --left;
@@ -78,7 +79,7 @@ int PrintJson() {
 
 int PrintPlain() {
   const zorvik::TMachine m = zorvik::ReadMachine();
-  Print(m.Name + "\n\n");
+  Print(zorvik::DisplayNameOf(m) + "\n\n");
   int status = 0;
   // The questions of the two lines below, in the order they are asked.
   const std::string* failure = nullptr;
@@ -107,12 +108,15 @@ int PrintPlain() {
     Print(RestartLine(m.Restart) + "\n");
   }
   Print("\n");
-  if (const std::string* reportFailure = m.Failed(zorvik::qReport)) {
-    // The lines written before the failing question are still shown.
-    Complain(*reportFailure);
+  // The lines written before a failed question are still shown; its message was given above,
+  // where the line above asked it, or is given here.
+  zorvik::TQuestion stoppedBy = zorvik::qQuestionCount;
+  const std::vector<std::string> report = zorvik::ReportOf(m, &stoppedBy);
+  if (stoppedBy != zorvik::qQuestionCount && m.Failed(stoppedBy) != failure) {
+    Complain(*m.Failed(stoppedBy));
     status = 1;
   }
-  for (const std::string& line : m.Report) Print(line + "\n");
+  for (const std::string& line : report) Print(line + "\n");
   return status;
 }
 

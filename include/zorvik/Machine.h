@@ -1,6 +1,7 @@
-// One record of the machine: everything that an answer states (the JSON, the Prometheus text,
-// osinfo's lines, the DLL's answers), made by one function from what Windows says. Nothing is
-// kept between calls: each ReadMachine asks the machine afresh, and asks each question once.
+// One record of the machine: the facts that every answer states (the JSON, the Prometheus text,
+// osinfo's lines, the DLL's answers), made by one function from what Windows says, and the
+// formats that write them. Nothing is kept between calls: each ReadMachine asks the machine
+// afresh, and asks each question once.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +49,11 @@ enum TRestartReason : std::uint8_t {
                         // PendingFileRenameOperations on NT, WININIT.INI's [rename] on 95 to Me
 };
 
+// The number of TRestartReason's bits.
+constexpr int kRestartReasonCount = 3;
+
 // "windows-update", "servicing" and "file-renames": the names of the reasons' bits, lowest first.
-extern const char* const RestartReasonNames[3];
+extern const char* const RestartReasonNames[kRestartReasonCount];
 
 // Whether a restart is pending, and why.
 struct TRestart {
@@ -65,7 +69,6 @@ enum TQuestion : std::uint8_t {
   qWow64,          // TOSInfo::IsWOW64
   qOSEdition,      // TOSInfo::Edition
   qOSServicePack,  // TOSInfo::ServicePack
-  qReport,         // the 31-line report
   qRestart,        // whether a restart is pending
   qQuestionCount,  // the number of questions above: a new one goes before it
 };
@@ -86,9 +89,11 @@ struct TMachine {
   TSupport Support;                        // TWinInfo::Support
   int ServicePackNumber;  // the machine's own service pack's number, as the lifecycle table keys
                           // it (6 of "Service Pack 6a", whatever a layer tells); 0 where none
-  std::string Name;       // TWinInfo::DisplayName
-  TOSProduct Product;     // TOSInfo::Product
-  int BuildNumber;        // TOSInfo::BuildNumber
+  // The machine's own service pack as Windows names it ("Service Pack 3"), whatever a layer
+  // tells; "" where none, and off NT.
+  std::string ServicePack;
+  TOSProduct Product;                           // TOSInfo::Product
+  int BuildNumber;                              // TOSInfo::BuildNumber
   TOSProductType ProductType;                   // TOSInfo::ProductType; ptNA where it failed
   bool Server;                                  // TOSInfo::IsServer; false where it failed
   bool Wow64;                                   // TOSInfo::IsWOW64; false where it failed
@@ -96,8 +101,6 @@ struct TMachine {
   bool MediaCenter;                             // TOSInfo::IsMediaCenter
   std::string OSEdition;                        // TOSInfo::Edition; "" where it failed
   std::string OSServicePack;                    // TOSInfo::ServicePack; "" where it failed
-  std::vector<std::string> Report;              // the report of these answers; where one of
-                                                // them failed, the lines before its line
   TRestart Restart;                             // the signs of a pending restart
   std::uint32_t FailedQuestions;                // bit q set: question q failed
   std::string FailureMessages[qQuestionCount];  // its exception's message, where it failed
@@ -111,7 +114,17 @@ struct TMachine {
 // The machine now, asked afresh.
 TMachine ReadMachine();
 
-// OSInfoJson of that record: a failed question's key is left out, its message added to errors.
+// The record's one line for people, TWinInfo::DisplayName: "Windows 11 Pro, version 24H2 (OS
+// build 26100.2605), x64 program on x64 Windows".
+std::string DisplayNameOf(const TMachine& machine);
+
+// The 31-line report of the record's answers, with the process's version values; where one of
+// its answers failed, the lines before that one's line, and *stoppedBy, where given, is that
+// question (qQuestionCount when none failed).
+std::vector<std::string> ReportOf(const TMachine& machine, TQuestion* stoppedBy = nullptr);
+
+// OSInfoJson of that record: a failed question's key is left out, its message added to errors
+// once.
 std::string OSInfoJson(const TMachine& machine, std::vector<std::string>& errors);
 
 // OSInfoPrometheus of that record: a failed question's label is "", its message added to errors.

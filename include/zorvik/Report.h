@@ -10,9 +10,9 @@
 // "False" and "True", indexed by a Boolean.
 extern const char* const BoolNames[2];
 // The enumerators' own names ("osUnknown" to "osSeven"), indexed by TOSProduct.
-extern const char* const ProductNames[10];
+extern const char* const ProductNames[osSeven + 1];
 // The enumerators' own names ("ptNA" to "ptNTAdvancedServer"), indexed by TOSProductType.
-extern const char* const ProductTypeNames[6];
+extern const char* const ProductTypeNames[ptNTAdvancedServer + 1];
 
 // Writes the report, line by line, to the line list that a subclass gives.
 class TOSReportWriter {

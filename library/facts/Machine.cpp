@@ -4,55 +4,14 @@
 #include <cstring>
 #include <iterator>
 
-#include <zorvik/Report.h>
 #include <zorvik/UOSInfo.h>
 #include <zorvik/rtl/Registry.h>
 #include <zorvik/winapi/WinApi.h>
 
 #include "facts/Editions.h"
-#include "formats/Report.h"
 #include "lifecycle/Support.h"
 
 namespace zorvik {
-
-const char* const WinReleaseNames[wrReleaseCount] = {
-    "unknown",
-    "Windows",
-    "Windows Server",
-    "Windows 95",
-    "Windows 95 OSR2",
-    "Windows 98",
-    "Windows 98 Second Edition",
-    "Windows Me",
-    "Windows NT 4.0 Workstation",
-    "Windows NT 4.0 Server",
-    "Windows 2000 Professional",
-    "Windows 2000 Server",
-    "Windows XP",
-    "Windows XP Professional x64 Edition",
-    "Windows Server 2003",
-    "Windows Server 2003 R2",
-    "Windows Home Server",
-    "Windows Vista",
-    "Windows Server 2008",
-    "Windows 7",
-    "Windows Server 2008 R2",
-    "Windows 8",
-    "Windows Server 2012",
-    "Windows 8.1",
-    "Windows Server 2012 R2",
-    "Windows 10",
-    "Windows 11",
-    "Windows Server 2016",
-    "Windows Server 2019",
-    "Windows Server 2022",
-    "Windows Server 2025",
-    "Windows Server",
-};
-
-const char* const ArchitectureNames[arARM + 1] = {"unknown", "x86", "x64", "ARM64", "ARM"};
-
-const char* const RestartReasonNames[3] = {"windows-update", "servicing", "file-renames"};
 
 namespace {
 
@@ -79,26 +38,6 @@ constexpr BuildName kFeatureUpdates[] = {
     {19042, "20H2"}, {19043, "21H1"}, {19044, "21H2"}, {19045, "22H2"}, {22000, "21H2"},
     {20348, "21H2"}, {22621, "22H2"}, {22631, "23H2"}, {25398, "23H2"}, {26100, "24H2"},
     {26200, "25H2"}, {28000, "26H1"},
-};
-
-struct ProductName {
-  TWinRelease release;
-  const char* edition;  // nullptr: any
-  const char* name;
-};
-
-// Where the release's name already says the edition, the products' own names.
-constexpr ProductName kProductNames[] = {
-    {wrWinNT4Workstation, "Workstation 4.0", "Windows NT 4.0 Workstation"},
-    {wrWinNT4Workstation, "WorkStation 4.0", "Windows NT 4.0 Workstation"},
-    {wrWinNT4Server, "Server 4.0", "Windows NT 4.0 Server"},
-    {wrWinNT4Server, "Server 4.0, Enterprise Edition", "Windows NT 4.0 Server, Enterprise Edition"},
-    {wrWinNT4Server, "Advanced Server 4.0", "Windows NT 4.0 Server, Enterprise Edition"},
-    {wrWin2000Professional, "Professional", "Windows 2000 Professional"},
-    {wrWin2000Server, "Standard Edition", "Windows 2000 Server"},
-    {wrWin2000Server, "Advanced Server", "Windows 2000 Advanced Server"},
-    {wrWin2000Server, "Datacenter Server", "Windows 2000 Datacenter Server"},
-    {wrWinHomeServer, nullptr, "Windows Home Server"},
 };
 
 // A question that may raise, answered with fallback instead.
@@ -181,7 +120,7 @@ TWinRelease ReleaseServer10(int build, bool semiAnnualEdition) {
       return wrWinServer2022;
     case 26100:
       return wrWinServer2025;
-    case 25398:
+    case detail::kServerAnnualBuild:
       return wrWinServerSemiAnnual;
   }
   return build >= 16299 && build <= 19042 ? wrWinServerSemiAnnual : wrWindowsServer;
@@ -241,8 +180,9 @@ class CurrentVersionKey {
     if (!open_) return std::string();
     return OrElse([&] { return registry_.ReadString(name); }, std::string());
   }
+  // Asked once: a missing value fails the read as one of another type does.
   int Ubr() {
-    if (!open_ || !registry_.ValueExists("UBR")) return 0;
+    if (!open_) return 0;
     return OrElse([&] { return static_cast<int>(registry_.ReadInteger("UBR")); }, 0);
   }
 
@@ -482,134 +422,6 @@ void RestartOf(TMachine& m) {
   }
 }
 
-// One line for people, from the record's other answers. Appended a piece at a time: the DLL
-// stays small.
-std::string NameOf(const TMachine& m, const MachineVersion& own) {
-  const TWinVersion& v = m.Version;
-  const std::string& edition = m.Edition.Name;
-  const auto product =
-      std::find_if(std::begin(kProductNames), std::end(kProductNames), [&](const ProductName& row) {
-        return row.release == m.Release && (row.edition == nullptr || edition == row.edition);
-      });
-  std::string name;
-  if (product != std::end(kProductNames)) {
-    name = product->name;
-  } else {
-    name = WinReleaseNames[m.Release];
-    if (m.Release == wrWindows || m.Release == wrWindowsServer || m.Release == wrUnknown) {
-      name += ' ';
-      name += MajorMinor(v);
-    }
-    if (!edition.empty()) {
-      name += ' ';
-      name += edition;
-    }
-  }
-  if (!m.FeatureUpdate.empty()) {
-    name += ", version ";
-    name += m.FeatureUpdate;
-  }
-  // 95 OSR2 and 98 SE are named by theirs already.
-  const std::string* servicePack = nullptr;
-  if (own.layered) {
-    servicePack = &own.servicePack;
-  } else if (TOSInfo::IsWinNT()) {
-    servicePack = m.Failed(qOSServicePack) != nullptr ? &Win32CSDVersion : &m.OSServicePack;
-    if (Win32CSDVersion.empty()) servicePack = nullptr;
-  }
-  if (servicePack != nullptr && !servicePack->empty()) {
-    name += ", ";
-    name += *servicePack;
-  }
-  if (v.Major >= 10) {
-    name += " (OS build ";
-    name += rtl::IntToStr(v.Build);
-    if (m.UpdateBuildRevision != 0) {
-      name += '.';
-      name += rtl::IntToStr(m.UpdateBuildRevision);
-    }
-    name += ')';
-  } else if (v.Build != 0) {
-    // 0: a layer hides it and the registry is another release's.
-    name += " (build ";
-    name += rtl::IntToStr(v.Build);
-    name += ')';
-  }
-  name += ", ";
-  name += ArchitectureNames[m.ProcessArchitecture];
-  name += " program on ";
-  name += ArchitectureNames[m.NativeArchitecture];
-  name += " Windows";
-  const TWineInfo& wine = m.Wine;
-  if (!wine.Version.empty()) {
-    name += ", on Wine ";
-    name += wine.Version;
-    if (!wine.HostSystem.empty() || !wine.HostRelease.empty()) {
-      name += " (";
-      name += wine.HostSystem;
-      if (!wine.HostSystem.empty() && !wine.HostRelease.empty()) name += ' ';
-      name += wine.HostRelease;
-      name += ')';
-    }
-  }
-  if (m.CompatibilityLayer.Present) {
-    name += ", told ";
-    name += WinReleaseNames[m.CompatibilityLayer.Release];
-    name += " (";
-    name += VersionText(m.CompatibilityLayer.Version);
-    name += ") by a compatibility layer";
-  }
-  return name;
-}
-
-// The report's lines, written straight into the record.
-class LineList final : public rtl::TStrings {
- public:
-  explicit LineList(std::vector<std::string>& lines) : lines_(lines) {}
-  void Add(const std::string& line) override { lines_.push_back(line); }
-  int Count() const override { return static_cast<int>(lines_.size()); }
-  std::string Get(int index) const override { return lines_.at(static_cast<std::size_t>(index)); }
-
- private:
-  std::vector<std::string>& lines_;
-};
-
-// The record's answers, for its report; a question that failed there raises its message at its
-// line, as it did when the record asked it.
-class Recorded final : public detail::ReportAnswers {
- public:
-  explicit Recorded(const TMachine& machine) : m_(machine) {}
-  bool IsServer() const override { return Checked(qServer, m_.Server); }
-  bool IsTablet() const override { return m_.Tablet; }
-  bool IsMediaCenter() const override { return m_.MediaCenter; }
-  bool IsWOW64() const override { return Checked(qWow64, m_.Wow64); }
-  TOSProduct Product() const override { return m_.Product; }
-  int BuildNumber() const override { return m_.BuildNumber; }
-  std::string ServicePack() const override { return Checked(qOSServicePack, m_.OSServicePack); }
-  TOSProductType ProductType() const override { return Checked(qProductType, m_.ProductType); }
-  std::string Edition() const override { return Checked(qOSEdition, m_.OSEdition); }
-
- private:
-  template <typename Answer>
-  const Answer& Checked(TQuestion question, const Answer& answer) const {
-    if (const std::string* failure = m_.Failed(question)) throw rtl::Exception(*failure);
-    return answer;
-  }
-  const TMachine& m_;
-};
-
-// The report's lines, written straight into the record.
-class RecordReport final : public TOSReportWriter {
- public:
-  explicit RecordReport(TMachine& m) : lines_(m.Report) {}
-
- protected:
-  rtl::TStrings& ReportLines() override { return lines_; }
-
- private:
-  LineList lines_;
-};
-
 // Asks a question that may raise; its failure goes into the record. One function for them all,
 // not one a question: the DLL stays small.
 void Ask(TMachine& m, TQuestion question, void (*ask)(TMachine&)) {
@@ -627,12 +439,12 @@ void Ask(TMachine& m, TQuestion question, void (*ask)(TMachine&)) {
 TMachine::~TMachine() = default;
 
 const std::string* TMachine::Failed(TQuestion question) const {
-  return (FailedQuestions >> question & 1) != 0 ? &FailureMessages[question] : nullptr;
+  return question < qQuestionCount && (FailedQuestions >> question & 1) != 0
+             ? &FailureMessages[question]
+             : nullptr;
 }
 
-std::string VersionText(const TWinVersion& v) {
-  return MajorMinor(v) + "." + rtl::IntToStr(v.Build);
-}
+int detail::UpdateBuildRevision() { return CurrentVersionKey().Ubr(); }
 
 TArchitecture detail::BuiltFor() {
 #if defined(__x86_64__) || defined(_M_X64)
@@ -694,13 +506,13 @@ TMachine detail::ReadMachine(TArchitecture builtFor) {
   m.ServicePackNumber = MachineServicePack(own);
   m.Support = SupportOf(m.Release, m.Version.Build, m.Edition.Channel, m.ServicePackNumber,
                         m.FeatureUpdate);
-  m.Name = NameOf(m, own);
-  // The report of the answers above, asking nothing again; where one of them failed, the lines
-  // before its line stay.
-  Ask(m, qReport, [](TMachine& r) {
-    RecordReport writer(r);
-    detail::WriteReportLines(writer, Recorded(r));
-  });
+  // The machine's own service pack: a layer's machine keeps it in the registry; else the one
+  // the process is told, which no manifest changes on NT, and the raw text where that failed.
+  if (own.layered) {
+    m.ServicePack = own.servicePack;
+  } else if (TOSInfo::IsWinNT() && !Win32CSDVersion.empty()) {
+    m.ServicePack = m.Failed(qOSServicePack) != nullptr ? Win32CSDVersion : m.OSServicePack;
+  }
   return m;
 }
 

@@ -10,5 +10,7 @@ namespace zorvik::detail {
 TArchitecture BuiltFor();
 // ReadMachine() for a program built for builtFor.
 TMachine ReadMachine(TArchitecture builtFor);
+// The record's UpdateBuildRevision alone, asked as the record asks it.
+int UpdateBuildRevision();
 
 }  // namespace zorvik::detail

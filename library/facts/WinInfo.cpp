@@ -3,13 +3,14 @@
 #include <zorvik/Machine.h>
 
 #include "facts/Editions.h"
+#include "facts/Machine.h"
 
 namespace zorvik {
 
 TWinVersion TWinInfo::Version() { return ReadMachine().Version; }
 TWinVersion TWinInfo::ToldVersion() { return ReadMachine().ToldVersion; }
 TCompatibilityLayer TWinInfo::CompatibilityLayer() { return ReadMachine().CompatibilityLayer; }
-int TWinInfo::UpdateBuildRevision() { return ReadMachine().UpdateBuildRevision; }
+int TWinInfo::UpdateBuildRevision() { return detail::UpdateBuildRevision(); }
 TWinRelease TWinInfo::Release() { return ReadMachine().Release; }
 std::string TWinInfo::FeatureUpdate() { return ReadMachine().FeatureUpdate; }
 std::string TWinInfo::Edition() { return ReadMachine().Edition.Name; }
@@ -17,7 +18,6 @@ TArchitecture TWinInfo::ProcessArchitecture() { return ReadMachine().ProcessArch
 TArchitecture TWinInfo::NativeArchitecture() { return ReadMachine().NativeArchitecture; }
 TWineInfo TWinInfo::Wine() { return ReadMachine().Wine; }
 TSupport TWinInfo::Support() { return ReadMachine().Support; }
-std::string TWinInfo::DisplayName() { return ReadMachine().Name; }
 
 std::string TWinInfo::EditionOfProduct(std::uint32_t productType) {
   return detail::EditionOf(productType).Name;

@@ -1,30 +1,13 @@
 // The machine's record as one JSON object.
 #include <zorvik/Machine.h>
 #include <zorvik/Report.h>
-#include <zorvik/winapi/WinApi.h>
 
 #include <vector>
 
+#include "formats/Text.h"
+
 namespace zorvik {
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | code >> 6);
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | code >> 12);
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | code >> 18);
-    out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // A JSON string of ANSI text.
 std::string Quoted(const std::string& ansi) {
@@ -46,8 +29,6 @@ std::string Quoted(const std::string& ansi) {
   return out + "\"";
 }
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
-
 // A nested object whose members are all ANSI text, as the top-level object indents it.
 std::string Nested(const char* const* keys, const std::string* const* values, std::size_t count) {
   std::string out = "{";
@@ -61,37 +42,6 @@ std::string Nested(const char* const* keys, const std::string* const* values, st
 }
 
 }  // namespace
-
-// Text in the ANSI code page as UTF-8. The code page goes through UTF-16,
-// since Windows 95 cannot convert to UTF-8 itself; a text it cannot convert
-// is read as Latin-1, so nothing is lost.
-std::string AnsiToUtf8(const std::string& ansi) {
-  std::string out;
-  bool ascii = true;
-  for (const char c : ansi) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return ansi;
-  winapi::Api& api = winapi::Current();
-  const int length = static_cast<int>(ansi.size());
-  std::vector<char16_t> wide(ansi.size());  // never more units than bytes
-  const int units = api.MultiByteToWideChar(winapi::kCpAcp, 0, ansi.data(), length, wide.data(),
-                                            static_cast<int>(wide.size()));
-  if (units <= 0) {
-    for (const char c : ansi) AppendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-  }
-  const auto isLow = [](std::uint32_t unit) { return unit >= 0xDC00 && unit < 0xE000; };
-  const auto count = static_cast<std::size_t>(units);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t code = wide[i];
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < count && isLow(wide[i + 1])) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;  // a lone surrogate has no UTF-8 form
-    }
-    AppendUtf8(out, code);
-  }
-  return out;
-}
 
 namespace {
 
@@ -149,8 +99,6 @@ int QuestionOf(Key key) {
       return qWow64;
     case kRestart:
       return qRestart;
-    case kReport:
-      return qReport;
     default:
       return -1;
   }
@@ -161,7 +109,7 @@ int QuestionOf(Key key) {
 std::string Value(const TMachine& m, Key key) {
   switch (key) {
     case kName:
-      return Quoted(m.Name);
+      return Quoted(DisplayNameOf(m));
     case kRelease:
       return Quoted(WinReleaseNames[m.Release]);
     case kVersion:
@@ -177,9 +125,9 @@ std::string Value(const TMachine& m, Key key) {
     case kProductType:
       return Quoted(ProductTypeNames[m.ProductType]);
     case kServer:
-      return Bool(m.Server);
+      return detail::TrueFalse(m.Server);
     case kWow64:
-      return Bool(m.Wow64);
+      return detail::TrueFalse(m.Wow64);
     case kProcessArchitecture:
       return Quoted(ArchitectureNames[m.ProcessArchitecture]);
     case kNativeArchitecture:
@@ -219,28 +167,33 @@ std::string Value(const TMachine& m, Key key) {
     }
     case kRestart: {
       // Each sign's truth, null where this Windows keeps no such sign.
-      static const char* const keys[] = {"windowsUpdate", "servicing", "fileRenames"};
+      static const char* const keys[kRestartReasonCount] = {"windowsUpdate", "servicing",
+                                                            "fileRenames"};
       const TRestart& restart = m.Restart;
       std::string out = "{\n    \"pending\": ";
-      out += Bool(restart.Pending != 0);
-      for (int i = 0; i < 3; ++i) {
+      out += detail::TrueFalse(restart.Pending != 0);
+      for (int i = 0; i < kRestartReasonCount; ++i) {
         out += ",\n    \"";
         out += keys[i];
         out += "\": ";
-        out += (restart.Kept >> i & 1) == 0 ? "null" : Bool((restart.Pending >> i & 1) != 0);
+        out += (restart.Kept >> i & 1) == 0 ? "null"
+                                            : detail::TrueFalse((restart.Pending >> i & 1) != 0);
       }
       return out + "\n  }";
     }
-    default: {
-      std::string array = "[";
-      for (const std::string& line : m.Report) {
-        array += array.size() == 1 ? "\n    " : ",\n    ";
-        array += Quoted(line);
-      }
-      array += "\n  ]";
-      return array;
-    }
+    default:
+      return std::string();
   }
+}
+
+// The report as a JSON array of its lines.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string array = "[";
+  for (const std::string& line : lines) {
+    array += array.size() == 1 ? "\n    " : ",\n    ";
+    array += Quoted(line);
+  }
+  return array + "\n  ]";
 }
 
 }  // namespace
@@ -256,11 +209,27 @@ std::string OSInfoJson(const TMachine& m, std::vector<std::string>& errors) {
         continue;
       }
     }
+    if (key == kReport) {
+      // Its own questions, which no other key answers, fail here; any failed question leaves
+      // it out, its message given once, at its own key.
+      for (const TQuestion own : {qOSEdition, qOSServicePack}) {
+        if (const std::string* failure = m.Failed(own)) errors.push_back(*failure);
+      }
+    }
+    std::string value;
+    if (key == kReport) {
+      TQuestion stoppedBy = qQuestionCount;
+      const std::vector<std::string> lines = ReportOf(m, &stoppedBy);
+      if (stoppedBy != qQuestionCount) continue;
+      value = Lines(lines);
+    } else {
+      value = Value(m, key);
+    }
     text += text.empty() ? "{\n" : ",\n";
     text += "  \"";
     text += kKeys[key];
     text += "\": ";
-    text += Value(m, key);
+    text += value;
   }
   return (text.empty() ? "{" : text + "\n") + "}\n";
 }

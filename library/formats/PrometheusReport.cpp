@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "lifecycle/Support.h"
+#include "formats/Text.h"
 
 namespace zorvik {
 namespace {
@@ -82,8 +82,6 @@ std::string Answered(const TMachine& m, TQuestion question, const char* label, s
   return std::string();
 }
 
-const char* Bool(bool value) { return value ? "true" : "false"; }
-
 // Seconds since 1970 with milliseconds, always three decimals: the text's length stays the same
 // from one second to the next.
 std::string UnixSeconds(std::uint64_t fileTime) {
@@ -98,36 +96,6 @@ std::string UnixSeconds(std::uint64_t fileTime) {
 }
 
 }  // namespace
-
-namespace {
-
-struct VersionChars {
-  char text[12];  // "255.255.255"
-};
-
-// "1.3.0" of 0x010300, made by the compiler.
-constexpr VersionChars VersionCharsOf(unsigned version) {
-  VersionChars out{};
-  int length = 0;
-  for (int shift = 16; shift >= 0; shift -= 8) {
-    unsigned part = version >> shift & 0xFF;
-    if (shift != 16) out.text[length++] = '.';
-    char digits[3] = {};
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + part % 10);
-      part /= 10;
-    } while (part != 0);
-    while (count > 0) out.text[length++] = digits[--count];
-  }
-  return out;
-}
-
-constexpr VersionChars kVersionText = VersionCharsOf(ZORVIK_OSINFO_VERSION);
-
-}  // namespace
-
-std::string OSInfoVersionText() { return kVersionText.text; }
 
 std::string OSInfoPrometheus(std::vector<std::string>& errors) {
   return OSInfoPrometheus(ReadMachine(), errors);
@@ -152,11 +120,12 @@ std::string OSInfoPrometheus(const TMachine& m, std::vector<std::string>& errors
   out.Label("ubr", ubr);
   out.Label("product_type", Answered(m, qProductType, "product_type",
                                      ProductTypeNames[m.ProductType], errors, failures));
-  out.Label("server", Answered(m, qServer, "server", Bool(m.Server), errors, failures));
-  out.Label("wow64", Answered(m, qWow64, "wow64", Bool(m.Wow64), errors, failures));
+  out.Label("server",
+            Answered(m, qServer, "server", detail::TrueFalse(m.Server), errors, failures));
+  out.Label("wow64", Answered(m, qWow64, "wow64", detail::TrueFalse(m.Wow64), errors, failures));
   out.Label("process_architecture", ArchitectureNames[m.ProcessArchitecture]);
   out.Label("native_architecture", ArchitectureNames[m.NativeArchitecture]);
-  out.Label("name", m.Name);
+  out.Label("name", DisplayNameOf(m));
   out.Value("1");
   out.Gauge("zorvik_windows_build", "The Windows build number, 19045 of 10.0.19045.");
   out.Sample("zorvik_windows_build");
@@ -221,7 +190,7 @@ std::string OSInfoPrometheus(const TMachine& m, std::vector<std::string>& errors
             "files to replace at the next start): 1 if so, else 0; none for a reason that this "
             "Windows keeps no sign of.");
   if (m.Failed(qRestart) == nullptr) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kRestartReasonCount; ++i) {
       if ((m.Restart.Kept >> i & 1) == 0) continue;
       out.Sample("zorvik_windows_restart_pending");
       out.Label("reason", RestartReasonNames[i]);

@@ -1,20 +1,9 @@
 #include "formats/Report.h"
 
-#include <zorvik/Report.h>
+#include <vector>
 
-const char* const BoolNames[2] = {"False", "True"};
-const char* const ProductNames[10] = {
-    "osUnknown", "osWin95", "osWin98",         "osWinMe", "osWinNT4",
-    "osWin2000", "osWinXP", "osWinServer2003", "osVista", "osSeven",
-};
-const char* const ProductTypeNames[6] = {
-    "ptNA",
-    "ptUnknown",
-    "ptNTWorkstation",
-    "ptNTServer",
-    "ptNTDomainController",
-    "ptNTAdvancedServer",
-};
+#include <zorvik/Machine.h>
+#include <zorvik/Report.h>
 
 void TOSReportWriter::AddBlankLine() { ReportLines().Add(std::string()); }
 
@@ -95,6 +84,7 @@ void zorvik::detail::WriteReportLines(TOSReportWriter& w, const ReportAnswers& a
 void TOSReportWriter::WriteReport() { zorvik::detail::WriteReportLines(*this, AskedNow()); }
 
 namespace {
+
 class ListWriter final : public TOSReportWriter {
  public:
   explicit ListWriter(rtl::TStrings& lines) : lines_(lines) {}
@@ -105,6 +95,66 @@ class ListWriter final : public TOSReportWriter {
  private:
   rtl::TStrings& lines_;
 };
+
+// A line list that is a vector of lines.
+class VectorLines final : public rtl::TStrings {
+ public:
+  void Add(const std::string& line) override { lines.push_back(line); }
+  int Count() const override { return static_cast<int>(lines.size()); }
+  std::string Get(int index) const override { return lines.at(static_cast<std::size_t>(index)); }
+
+  std::vector<std::string> lines;
+};
+
+// What stops a record's report at the line of a failed question.
+struct Stopped {};
+
+// A record's answers; one whose question failed stops the report at its line, as the question
+// did when the record asked it.
+class Recorded final : public zorvik::detail::ReportAnswers {
+ public:
+  explicit Recorded(const zorvik::TMachine& machine) : m_(machine) {}
+  bool IsServer() const override { return Checked(zorvik::qServer, m_.Server); }
+  bool IsTablet() const override { return m_.Tablet; }
+  bool IsMediaCenter() const override { return m_.MediaCenter; }
+  bool IsWOW64() const override { return Checked(zorvik::qWow64, m_.Wow64); }
+  TOSProduct Product() const override { return m_.Product; }
+  int BuildNumber() const override { return m_.BuildNumber; }
+  std::string ServicePack() const override {
+    return Checked(zorvik::qOSServicePack, m_.OSServicePack);
+  }
+  TOSProductType ProductType() const override {
+    return Checked(zorvik::qProductType, m_.ProductType);
+  }
+  std::string Edition() const override { return Checked(zorvik::qOSEdition, m_.OSEdition); }
+
+  mutable zorvik::TQuestion stoppedBy = zorvik::qQuestionCount;
+
+ private:
+  template <typename Answer>
+  const Answer& Checked(zorvik::TQuestion question, const Answer& answer) const {
+    if (m_.Failed(question) != nullptr) {
+      stoppedBy = question;
+      throw Stopped();
+    }
+    return answer;
+  }
+  const zorvik::TMachine& m_;
+};
+
 }  // namespace
 
 void WriteOSReport(rtl::TStrings& lines) { ListWriter(lines).WriteReport(); }
+
+std::vector<std::string> zorvik::ReportOf(const TMachine& machine, TQuestion* stoppedBy) {
+  VectorLines lines;
+  ListWriter writer(lines);
+  Recorded answers(machine);
+  try {
+    detail::WriteReportLines(writer, answers);
+  } catch (const Stopped&) {
+    // At the failed question's line: the lines before it stand.
+  }
+  if (stoppedBy != nullptr) *stoppedBy = answers.stoppedBy;
+  return lines.lines;
+}

@@ -7,24 +7,6 @@
 
 namespace zorvik {
 
-const char* const SupportStateNames[ssEnded + 1] = {"unknown", "supported", "ended"};
-
-const char* const SupportReasonNames[srClockUnread + 1] = {
-    "",
-    "release-not-in-table",
-    "build-newer-than-table",
-    "build-not-in-table",
-    "service-pack-not-in-table",
-    "channel-not-in-table",
-    "edition-names-no-channel",
-    "clock-unread",
-};
-
-const char* const ServicingChannelNames[scChannelCount] = {
-    "",         "home-pro",    "enterprise-education", "ltsc",          "iot-ltsc",
-    "iot-core", "server-ltsc", "server-semi-annual",   "server-annual", "fixed",
-};
-
 namespace {
 
 // In rows, the fixed lifecycle's channel stands for every edition that has no row of its own
@@ -138,7 +120,7 @@ TServicingChannel MachineChannel(TWinRelease release, int build, TServicingChann
     case wrWinServer2025:
       return scServerLtsc;
     case wrWinServerSemiAnnual:
-      return build == 25398 ? scServerAnnual : scServerSemiAnnual;
+      return build == detail::kServerAnnualBuild ? scServerAnnual : scServerSemiAnnual;
     default:
       return scFixed;
   }
@@ -162,21 +144,11 @@ std::string DateText(std::uint16_t date) {
   return std::string(text, sizeof text);
 }
 
-// Days since 1970-01-01 of a civil date (Howard Hinnant's days_from_civil).
-long DaysOf(int year, int month, int day) {
-  year -= month <= 2;
-  const long era = (year >= 0 ? year : year - 399) / 400;
-  const long yearOfEra = year - era * 400;
-  const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 TDate DateOf(std::uint16_t date) { return {1990 + (date >> 9), date >> 5 & 0xF, date & 0x1F}; }
 
 long DaysOf(std::uint16_t date) {
   const TDate d = DateOf(date);
-  return DaysOf(d.Year, d.Month, d.Day);
+  return detail::DaysSince1970(d.Year, d.Month, d.Day);
 }
 
 // What a date is for, from the machine's release and the row that gives it. Appended a piece
@@ -206,6 +178,15 @@ std::string Scope(TWinRelease release, const Row& row, const std::string& featur
 }
 
 }  // namespace
+
+long detail::DaysSince1970(int year, int month, int day) {
+  year -= month <= 2;
+  const long era = (year >= 0 ? year : year - 399) / 400;
+  const long yearOfEra = year - era * 400;
+  const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
 
 TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edition,
                            int servicePack, const std::string& featureUpdate) {
@@ -274,17 +255,6 @@ TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edi
   support.State = today > DaysOf(row->end) ? ssEnded : ssSupported;
   if (row->esu != 0) support.ExtendedState = today > DaysOf(row->esu) ? ssEnded : ssSupported;
   return support;
-}
-
-std::string detail::DateSeconds(const TDate& date) {
-  // Past 2038 too: the digits of a 64-bit count.
-  long long seconds = static_cast<long long>(DaysOf(date.Year, date.Month, date.Day)) * 86400;
-  std::string text;
-  do {
-    text.insert(text.begin(), static_cast<char>('0' + seconds % 10));
-    seconds /= 10;
-  } while (seconds > 0);
-  return text;
 }
 
 }  // namespace zorvik

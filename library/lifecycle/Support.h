@@ -7,11 +7,15 @@
 
 namespace zorvik::detail {
 
+// Days since 1970-01-01 of a civil date (Howard Hinnant's days_from_civil).
+long DaysSince1970(int year, int month, int day);
+
+// Windows Server's annual release, version 23H2: the one build of its channel.
+constexpr int kServerAnnualBuild = 25398;
+
 // Until when a machine of that release, build (or service pack number) and edition's channel
 // gets security updates, against its clock; featureUpdate names the version in the scope.
 TSupport SupportOf(TWinRelease release, int build, TServicingChannel edition, int servicePack,
                    const std::string& featureUpdate);
-// Seconds since 1970 at 00:00 UTC of a date of the lifecycle table, in decimal.
-std::string DateSeconds(const TDate& date);
 
 }  // namespace zorvik::detail

@@ -105,10 +105,14 @@ TEST(Json, AFailingQuestionLeavesItsKeyOut) {
       "Type de donn\xE9"
       "es incorrect pour 'ProductType'";
   const Row rows[] = {
-      {"WOW64 query", badHandle, {"wow64", "report"}, {"Bad process handle", "Bad process handle"}},
+      // Each failed question's message once, at its own key; the report, which asks it too, is
+      // left out with no message of its own.
+      {"WOW64 query", badHandle, {"wow64", "report"}, {"Bad process handle"}},
       {"ProductType of another type",
        Machine::Nt(4, 0, 1381, "").WithProductType(fake::kRegDword, std::string(4, '\1')),
        {"productType", "server", "report"},
+       // Three questions read the value: the product type, the server, and NT 4.0's edition,
+       // which has no key but the report's.
        {typeError, typeError, typeError}},
   };
   for (const Row& row : rows) {

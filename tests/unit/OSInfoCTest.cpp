@@ -108,10 +108,10 @@ TEST(CInterface, FailingQuestionsLeaveTheirKeysOutAndTellWhy) {
       "es incorrect pour 'ProductType'\n";
   const Row rows[] = {
       {"nothing fails", WindowsXP(), "", 1, 0},
-      {"the WOW64 query", badHandle, "Bad process handle\nBad process handle\n", -1, 0},
+      {"the WOW64 query", badHandle, "Bad process handle\n", -1, 0},
       {"ProductType of another type",
        Machine::Nt(4, 0, 1381, "").WithProductType(fake::kRegDword, std::string(4, '\1')),
-       typeError + typeError + typeError, 0, -1},
+       typeError + typeError + typeError, 0, -1},  // the product type, the server, the edition
   };
   for (const Row& row : rows) {
     Machine m = row.machine;

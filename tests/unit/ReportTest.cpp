@@ -23,12 +23,14 @@ struct Outcome {
   int openKeys = 0;
 };
 
-// The report that the machine's record holds (the JSON's), with its failure's message.
+// The report of the machine's record (the JSON's), with the message of the question it stopped at.
 Outcome RecordReport(Machine m) {
   Boot boot(m);
   const zorvik::TMachine record = zorvik::ReadMachine();
-  const std::string* failure = record.Failed(zorvik::qReport);
-  return {record.Report, failure != nullptr ? *failure : std::string(), m.openKeys};
+  zorvik::TQuestion stoppedBy = zorvik::qQuestionCount;
+  const Lines lines = zorvik::ReportOf(record, &stoppedBy);
+  const std::string* failure = record.Failed(stoppedBy);
+  return {lines, failure != nullptr ? *failure : std::string(), m.openKeys};
 }
 
 // Every report here is also checked to be the record's, which writes it from the answers it

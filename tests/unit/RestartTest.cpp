@@ -79,6 +79,13 @@ TEST(Restart, EachWindowsSignsAndTheirFailures) {
       {"no Session Manager", noSessionManager, 0, kAll,
        "Echec \xE0 l'obtention des donn\xE9"
        "es pour 'PendingFileRenameOperations'"},
+      // Each sign from the first Windows that keeps it.
+      {"Vista: servicing's first",
+       WithKey64(systems::Nt(6, 0, 6002, "Service Pack 2", 2, 1), kServicing), zorvik::rrServicing,
+       kAll, ""},
+      {"2000: Windows Update's first",
+       WithKey64(systems::Nt(5, 0, 2195, "Service Pack 4", 4, 1), kWindowsUpdate),
+       zorvik::rrWindowsUpdate, zorvik::rrWindowsUpdate | zorvik::rrFileRenames, ""},
       {"XP: no servicing yet",
        WithKey64(systems::Nt(5, 1, 2600, "Service Pack 3", 3, 1), kServicing), 0,
        zorvik::rrWindowsUpdate | zorvik::rrFileRenames, ""},

@@ -12,6 +12,7 @@
 #include <zorvik/WinInfo.h>
 #include <zorvik/osinfo.h>
 
+#include "formats/Text.h"
 #include "lifecycle/Support.h"
 #include "tests/unit/FakeMachine.h"
 #include "tests/unit/Systems.h"

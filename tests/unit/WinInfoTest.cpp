@@ -243,7 +243,7 @@ TEST_P(Releases, Answers) {
   EXPECT_EQ(TWinInfo::Release(), c.release) << WinReleaseNames[TWinInfo::Release()];
   EXPECT_EQ(TWinInfo::FeatureUpdate(), c.featureUpdate);
   EXPECT_EQ(TWinInfo::Edition(), c.edition);
-  EXPECT_EQ(detail::ReadMachine(c.builtFor).Name, c.name);
+  EXPECT_EQ(zorvik::DisplayNameOf(detail::ReadMachine(c.builtFor)), c.name);
   EXPECT_EQ(m.openKeys, 0);
 }
 
@@ -382,7 +382,7 @@ TEST(WinInfo, NothingRaisesWhereTOSInfoWould) {
   EXPECT_THROW(TOSInfo::Edition(), rtl::ERegistryException);
   EXPECT_EQ(TWinInfo::Release(), wrWinNT4Workstation);
   EXPECT_EQ(TWinInfo::Edition(), "");
-  EXPECT_EQ(detail::ReadMachine(arX86).Name,
+  EXPECT_EQ(zorvik::DisplayNameOf(detail::ReadMachine(arX86)),
             "Windows NT 4.0 Workstation, Service Pack 3 (build 1381), x86 program on x86 Windows");
 }
 
@@ -673,7 +673,7 @@ TEST_P(Layers, TheMachineAndWhatItTells) {
   const std::string told = c.told;
   EXPECT_EQ(VersionText(TWinInfo::Version()), c.version);
   EXPECT_EQ(TWinInfo::Release(), c.release) << WinReleaseNames[TWinInfo::Release()];
-  EXPECT_EQ(detail::ReadMachine(arX86).Name, c.name);
+  EXPECT_EQ(zorvik::DisplayNameOf(detail::ReadMachine(arX86)), c.name);
   const TCompatibilityLayer layer = TWinInfo::CompatibilityLayer();
   EXPECT_EQ(layer.Present, !told.empty());
   std::vector<std::string> errors;
