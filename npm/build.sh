@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # npm/build.sh OUT: the zorvik-osinfo package, packed by npm into
 # OUT/zorvik-osinfo-<version>.tgz. It holds the JavaScript, its types, and for
-# ia32 and x64 the DLL of build/mingw-i686 and build/mingw-x86_64 (build both
-# presets first) with the Node-API addon that calls it, compiled here by
-# MinGW against Node-API's headers from npm.
+# ia32 and x64 the DLL and osinfo.exe of build/mingw-i686 and build/mingw-x86_64
+# (build both presets first), with the Node-API addon that calls the DLL,
+# compiled here by MinGW against Node-API's headers from npm.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 source=$(dirname "$here")
@@ -19,14 +19,17 @@ headers=$("$source/tools/npm-fetch.sh" node-api-headers 1.9.0 \
 
 stage=$out/package
 rm -rf "$stage" && mkdir -p "$stage"
-cp "$here"/{package.json,index.js,index.mjs,index.d.ts,cli.js,updates.json,README.md} "$source/LICENSE" "$stage/"
+cp "$here"/{package.json,index.js,index.mjs,index.d.ts,cli.js,README.md} "$source/LICENSE" "$stage/"
 for pair in ia32:i686 x64:x86_64; do
   arch=${pair%:*} preset=mingw-${pair#*:}
   prebuilt=$stage/prebuilds/win32-$arch
   dll=$source/build/$preset/dll/zorvik-osinfo.dll
-  [ -f "$dll" ] || { echo "$dll is missing: build the $preset preset first" >&2; exit 1; }
+  program=$source/build/$preset/osinfo/osinfo.exe
+  for file in "$dll" "$program"; do
+    [ -f "$file" ] || { echo "$file is missing: build the $preset preset first" >&2; exit 1; }
+  done
   mkdir -p "$prebuilt"
-  cp "$dll" "$prebuilt/"
+  cp "$dll" "$program" "$prebuilt/"
   "${pair#*:}-w64-mingw32-gcc-win32" -std=gnu99 -O2 -Wall -Wextra -Werror -shared -static-libgcc -s \
     -I"$headers/include" -I"$source/include" -o "$prebuilt/zorvik_osinfo.node" \
     "$here/addon/zorvik_osinfo.c"

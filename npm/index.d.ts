@@ -83,25 +83,7 @@ declare namespace osinfo {
     fileRenames: boolean | null;
   }
 
-  /** The installed monthly update, by the package's copy of the updates table (Windows 10, 11 and Server 2016 on). */
-  interface Update {
-    /** Whether the table lists the UBR, lacks it, is older than it, or lacks the build (and every Windows before 10). */
-    state: 'listed' | 'not-listed' | 'newer-than-table' | 'build-not-in-table';
-    /** The day the update was released: "2026-08-11"; "" unless listed. */
-    released: string;
-    /** Its KB article: "KB5120249"; "" unless listed, or where the table knows none. */
-    kb: string;
-    /** Its kind; "" unless listed. A hotpatch is a security update installed without a restart. */
-    kind: 'security' | 'preview' | 'out-of-band' | 'hotpatch' | '';
-    /** The security updates of the table that the machine lacks; 0 when newer; null without the build. */
-    newerSecurityUpdates: number | null;
-    /** Whether the machine installs paid Extended Security Updates: its update was released after its release's last day of security updates, and they are sold for it. */
-    extendedSecurityUpdates: boolean;
-    /** The month of the table's newest update: "2026-12". */
-    tableDate: string;
-  }
-
-  /** What osinfo --json prints. A question that fails leaves its key out (see errors()). */
+  /** What osinfo --json prints, but its "update", which is osinfo's own (see program()). A question that fails leaves its key out (see errors()). */
   interface OSInfo {
     /** One line for people: "Windows 11 Pro, version 24H2 (OS build 26100.2605), x64 program on x64 Windows". */
     name: string;
@@ -137,14 +119,14 @@ declare namespace osinfo {
     restart?: Restart;
     /** The 31-line report of Zorvik Demo. */
     report?: string[];
-    /** The installed update, by the package's copy of the updates table. */
-    update: Update;
   }
 
   /** The JSON text of the object, as osinfo --json prints it. */
   function json(): string;
   /** The messages of the questions that fail now, or []. */
   function errors(): string[];
+  /** The path of the package's osinfo.exe for this Node's architecture, which prints osinfo's lines and JSON; throws as osinfo() does where there is none. */
+  function program(): string;
 }
 
 /** Which Windows this is; throws an Error with code "ZORVIK_OSINFO_NOT_WINDOWS" elsewhere. */

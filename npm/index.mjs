@@ -1,5 +1,5 @@
 // The same function for ES modules: import osinfo from 'zorvik-osinfo'.
 import osinfo from './index.js';
 
-export const { json, errors } = osinfo;
+export const { json, errors, program } = osinfo;
 export default osinfo;

@@ -4,6 +4,10 @@
 // through fputs: printf would link MinGW's own, far larger, formatter.
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <exception>
 #include <string>
 #include <vector>
@@ -164,6 +168,12 @@ bool Is(const char* argument, const char* name) { return std::strcmp(argument, n
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Lines end as Windows ends them, whatever mode a parent gave the handles: Node's child
+  // processes, for one, are given them in binary mode.
+  _setmode(_fileno(stdout), _O_TEXT);
+  _setmode(_fileno(stderr), _O_TEXT);
+#endif
   if (argc == 1) return PrintPlain();
   if (argc == 2 && Is(argv[1], "--json")) return PrintJson();
   if (argc == 2 && Is(argv[1], "--prometheus")) return PrintPrometheus(nullptr);

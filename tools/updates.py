@@ -12,8 +12,8 @@ library/updates/windows-updates.tsv.
                     the source's and take the place of its rows of the same build, UBR and line:
                     the month's new updates, with no new osinfo on any machine. --from reads
                     SOURCE in place of the repository's table.
-  write             writes that file, osinfo's and the npm package's copies of the table
-                    (osinfo/UpdateRows.inc, npm/updates.json), and the rules of the tests' table
+  write             writes that file, osinfo's copy of the table (osinfo/UpdateRows.inc), which
+                    the npm package's osinfo.exe carries too, and the rules of the tests' table
                     (prometheus/zorvik_updates.test.tsv, prometheus/zorvik_updates.test.rules.yml).
   check [REFERENCE...]
                     says whether it is what the source makes, and, given the tables the source
@@ -43,7 +43,6 @@ from lifecycle import (TableError, emit, parse_date, quoted, seconds, stale,  # 
 SOURCE = os.path.join(ROOT, "library", "updates", "windows-updates.tsv")
 RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.rules.yml")
 CXX = os.path.join(ROOT, "osinfo", "UpdateRows.inc")
-NPM = os.path.join(ROOT, "npm", "updates.json")
 TEST_SOURCE = os.path.join(ROOT, "prometheus", "zorvik_updates.test.tsv")
 TEST_RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.test.rules.yml")
 KINDS = ("security", "preview", "out-of-band", "hotpatch")
@@ -244,25 +243,9 @@ def cxx(table):
     return "\n".join(lines + ["};", ""])
 
 
-def npm(table):
-    """The package's copy, for the same lines: {"tableDate", "kinds", "lineStarts": {"build":
-    [first UBR, line]}, "lines": {"build" or "build line": [UBR, day of release (YYYYMMDD), KB
-    number (0: none known), kind's index, ...] by UBR}}, a line of the file each."""
-    lines = {}
-    for (build, line), updates in by_line(table).items():
-        lines[f"{build} {line}".strip()] = [n for row in updates for n in (
-            row["ubr"], day(row["released"]), int(row["kb"][2:] or 0), KINDS.index(row["kind"]))]
-    text = ",\n".join(f"    {json.dumps(key)}: {json.dumps(numbers, separators=(',', ':'))}"
-                       for key, numbers in lines.items())
-    starts = {str(build): [first, name] for build, (name, first) in sorted(table.lines.items())}
-    return (f'{{\n  "tableDate": {json.dumps(table_date(table))},\n'
-            f'  "kinds": {json.dumps(list(KINDS))},\n'
-            f'  "lineStarts": {json.dumps(starts)},\n  "lines": {{\n{text}\n  }}\n}}\n')
-
-
 def made():
     return {RULES: rules(read(SOURCE), "library/updates/windows-updates.tsv"),
-            CXX: cxx(read(SOURCE)), NPM: npm(read(SOURCE)),
+            CXX: cxx(read(SOURCE)),
             TEST_RULES: rules(read(TEST_SOURCE), "prometheus/zorvik_updates.test.tsv")}
 
 

@@ -3,7 +3,6 @@
 // Pushgateway takes.
 #include <zorvik/Machine.h>
 #include <zorvik/Report.h>
-#include <zorvik/osinfo_version.h>
 #include <zorvik/winapi/WinApi.h>
 
 #include <vector>

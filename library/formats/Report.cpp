@@ -106,9 +106,6 @@ class VectorLines final : public rtl::TStrings {
   std::vector<std::string> lines;
 };
 
-// What stops a record's report at the line of a failed question.
-struct Stopped {};
-
 // A record's answers; one whose question failed stops the report at its line, as the question
 // did when the record asked it.
 class Recorded final : public zorvik::detail::ReportAnswers {
@@ -133,9 +130,10 @@ class Recorded final : public zorvik::detail::ReportAnswers {
  private:
   template <typename Answer>
   const Answer& Checked(zorvik::TQuestion question, const Answer& answer) const {
-    if (m_.Failed(question) != nullptr) {
+    // The library's own exception, whose type the report's writer already knows: no other.
+    if (const std::string* failure = m_.Failed(question)) {
       stoppedBy = question;
-      throw Stopped();
+      throw rtl::Exception(*failure);
     }
     return answer;
   }
@@ -152,7 +150,7 @@ std::vector<std::string> zorvik::ReportOf(const TMachine& machine, TQuestion* st
   Recorded answers(machine);
   try {
     detail::WriteReportLines(writer, answers);
-  } catch (const Stopped&) {
+  } catch (const rtl::Exception&) {
     // At the failed question's line: the lines before it stand.
   }
   if (stoppedBy != nullptr) *stoppedBy = answers.stoppedBy;

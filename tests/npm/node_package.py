@@ -4,8 +4,9 @@ OSINFO-X64: the zorvik-osinfo package as its users run it, under each Windows th
 (or those of --versions; each checked to be presented, as presented.py says), in Windows's own Node 22 builds of both architectures.
 USER-DIR has the package installed from its tarball, COMPARE-DIR the packages it is set beside. Under each version that Node starts on (asked
 without NODE_SKIP_PLATFORM_CHECK, then with it), the object that require and import give must
-equal, key by key, what osinfo --json of the same architecture prints in the same prefix; under
-win10 the package's command must print what osinfo prints, byte for byte, and one call is timed
+equal, key by key, what osinfo --json of the same architecture prints in the same prefix (but
+osinfo's own "update"); under win10 the package's command, which runs the package's osinfo.exe,
+must print what osinfo prints, byte for byte, and one call is timed
 against os.release() and against starting osinfo.exe. Prints what os.release(), os.version(),
 os-name and windows-release answer beside the package's one line."""
 import json
@@ -17,7 +18,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 from presented import SESSION, main_of, run, wine, winpath  # noqa: E402
-from version_matrix import each_version, versions_argument  # noqa: E402
+from version_matrix import OSINFO_ONLY, each_version, versions_argument  # noqa: E402
 
 PROBE = os.path.join(HERE, "probe.mjs")
 
@@ -31,8 +32,11 @@ def node_run(state, node, args, out_file, skip_check):
 
 
 def differences(label, got, want):
+    """How the package's object differs from osinfo's JSON, but osinfo's own "update", which the
+    DLL does not carry."""
     return [f"  {label} {key}: {got.get(key, '<none>')!r}, osinfo {want.get(key, '<none>')!r}"
-            for key in sorted(set(want) | set(got)) if got.get(key, "<none>") != want.get(key, "<none>")]
+            for key in sorted((set(want) | set(got)) - OSINFO_ONLY)
+            if got.get(key, "<none>") != want.get(key, "<none>")]
 
 
 def main(versions, state, user_dir, compare_dir, node32, node64, osinfo32, osinfo64):
@@ -98,11 +102,12 @@ def main(versions, state, user_dir, compare_dir, node32, node64, osinfo32, osinf
 
 def check_types(user_dir, want):
     """index.d.ts's OSInfo, Wine, CompatibilityLayer, Support and Restart interfaces name exactly
-    the keys of the JSON (the layer's as the compatibility-layer test finds them)."""
+    the keys of the JSON (the layer's as the compatibility-layer test finds them), but osinfo's
+    own "update"."""
     types = open(os.path.join(user_dir, "node_modules", "zorvik-osinfo", "index.d.ts")).read()
     failures = []
     layer_keys = {"version", "release", "servicePack", "layers"}
-    for interface, keys in (("OSInfo", set(want)), ("Wine", set(want["wine"] or {})),
+    for interface, keys in (("OSInfo", set(want) - OSINFO_ONLY), ("Wine", set(want["wine"] or {})),
                             ("CompatibilityLayer", layer_keys), ("Support", set(want["support"])),
                             ("Restart", set(want["restart"]))):
         body = re.search(r"interface " + interface + r" \{(.*?)\n  \}", types, re.S).group(1)
