@@ -15,6 +15,7 @@
 #include <zorvik/Machine.h>
 #include <zorvik/Report.h>
 
+#include "Push.h"
 #include "Schedule.h"
 #include "TextFile.h"
 #include "Updates.h"
@@ -124,17 +125,35 @@ int PrintPlain() {
   return status;
 }
 
-// The metrics, on standard output or in place of DIR\zorvik_osinfo.prom.
-int PrintPrometheus(const char* folder) {
+// The metrics, on standard output or in place of DIR\zorvik_osinfo.prom, and to the Pushgateway
+// at url: each tried, each failure told.
+int PrintPrometheus(const char* folder, const char* url = nullptr) {
   std::vector<std::string> errors;
   const std::string text = zorvik::OSInfoPrometheus(errors);
   for (const std::string& error : errors) Complain(error);
+  int status = errors.empty() ? 0 : 1;
   std::string failure;
-  if (PutMetrics(fileapi::System(), folder, text, failure) != 0) {
+  if ((folder != nullptr || url == nullptr) &&
+      PutMetrics(fileapi::System(), folder, text, failure) != 0) {
+    Complain(failure);
+    status = 1;
+  }
+  if (url != nullptr && PushMetrics(netapi::System(), url, text, failure) != 0) {
+    Complain(failure);
+    status = 1;
+  }
+  return status;
+}
+
+// --push URL, alone or with --textfile DIR: refused before anything is sent when URL is not an
+// address that osinfo pushes to.
+int Push(const char* folder, const char* url) {
+  std::string failure;
+  if (!IsPushAddress(url, failure)) {
     Complain(failure);
     return 1;
   }
-  return errors.empty() ? 0 : 1;
+  return PrintPrometheus(folder, url);
 }
 
 // osinfo --schedule and --unschedule: the task that runs osinfo --textfile DIR.
@@ -149,12 +168,15 @@ int Task(bool schedule, const char* folder, const char* minutes) {
 
 constexpr const char* kUsage =
     "usage: osinfo [--json | --prometheus | --textfile DIR | --schedule DIR [MINUTES] |\n"
-    "               --unschedule [DIR] | --help | --version]\n"
+    "               --unschedule [DIR] | --push URL | --textfile DIR --push URL |\n"
+    "               --help | --version]\n"
     "  (none)          the one line, a few answers and the 31-line report\n"
     "  --json          one JSON object, for scripts\n"
     "  --prometheus    the metrics in Prometheus's text format\n"
     "  --textfile DIR  the metrics in place of DIR\\zorvik_osinfo.prom, replaced whole,\n"
     "                  for a textfile collector\n"
+    "  --push URL      the metrics to the Pushgateway at URL (http://HOST[:PORT]), as this\n"
+    "                  machine's group, which they replace; 10 s to connect, 30 s in all\n"
     "  --schedule DIR [MINUTES]\n"
     "                  a task that runs --textfile DIR as SYSTEM every MINUTES (60);\n"
     "                  Windows Vista on, from an administrator's prompt\n"
@@ -178,6 +200,13 @@ int main(int argc, char** argv) {
   if (argc == 2 && Is(argv[1], "--json")) return PrintJson();
   if (argc == 2 && Is(argv[1], "--prometheus")) return PrintPrometheus(nullptr);
   if (argc == 3 && Is(argv[1], "--textfile")) return PrintPrometheus(argv[2]);
+  if (argc == 3 && Is(argv[1], "--push")) return Push(nullptr, argv[2]);
+  if (argc == 5 && Is(argv[1], "--textfile") && Is(argv[3], "--push")) {
+    return Push(argv[2], argv[4]);
+  }
+  if (argc == 5 && Is(argv[1], "--push") && Is(argv[3], "--textfile")) {
+    return Push(argv[4], argv[2]);
+  }
   if ((argc == 3 || argc == 4) && Is(argv[1], "--schedule")) {
     return Task(true, argv[2], argc == 4 ? argv[3] : nullptr);
   }
