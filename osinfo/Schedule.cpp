@@ -5,6 +5,7 @@
 
 #include <zorvik/rtl/SysUtils.h>
 
+#include "Push.h"
 #include "TextFile.h"
 
 namespace {
@@ -96,14 +97,14 @@ std::string QuoteArgument(const std::string& argument) {
   return quoted + "\"";
 }
 
-std::string TaskXml(const std::string& program, const std::string& folder, unsigned minutes,
+std::string TaskXml(const std::string& program, const std::string& arguments, unsigned minutes,
                     const std::string& start) {
   // One text with its four blanks, each written in once: far less code than a sum of pieces.
   std::string xml =
       "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
       "  <RegistrationInfo>\n"
-      "    <Description>Writes which Windows this is, for a textfile collector: osinfo "
-      "--textfile.</Description>\n"
+      "    <Description>Tells which Windows this is to the fleet's collector: osinfo "
+      "--textfile or --push.</Description>\n"
       "  </RegistrationInfo>\n"
       "  <Triggers>\n"
       "    <TimeTrigger>\n"
@@ -131,12 +132,12 @@ std::string TaskXml(const std::string& program, const std::string& folder, unsig
       "  <Actions Context=\"System\">\n"
       "    <Exec>\n"
       "      <Command>\3</Command>\n"
-      "      <Arguments>--textfile \4</Arguments>\n"
+      "      <Arguments>\4</Arguments>\n"
       "    </Exec>\n"
       "  </Actions>\n"
       "</Task>\n";
   const std::string blanks[] = {rtl::IntToStr(static_cast<int>(minutes)), start,
-                                Escaped(QuoteArgument(program)), Escaped(QuoteArgument(folder))};
+                                Escaped(QuoteArgument(program)), Escaped(arguments)};
   for (std::size_t at = 0; (at = xml.find_first_of("\1\2\3\4", at)) != std::string::npos;) {
     const std::string& blank = blanks[xml[at] - 1];
     xml.replace(at, 1, blank);
@@ -145,13 +146,23 @@ std::string TaskXml(const std::string& program, const std::string& folder, unsig
   return xml;
 }
 
-int Schedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, const char* minutes,
-             std::string& complaint) {
-  const std::string given = folder;
-  if (!IsFullPath(given)) {
-    complaint = kNotFullPath + given;
-    return 1;
-  }
+namespace {
+
+// "2026-12-17T20:38:05" as a Task Scheduler 1.0 trigger's start.
+taskapi::Start StartOf(const std::string& time) {
+  const auto number = [&](std::size_t at, std::size_t digits) {
+    std::uint16_t value = 0;
+    for (std::size_t i = at; i < at + digits && i < time.size(); ++i) {
+      value = static_cast<std::uint16_t>(value * 10 + (time[i] - '0'));
+    }
+    return value;
+  };
+  return {number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2)};
+}
+
+// Registers the task that runs osinfo with arguments every minutes (as given), in scheduler.
+int Register(taskapi::Api& tasks, fileapi::Api& files, const std::string& arguments,
+             const char* minutes, std::string& complaint, TScheduler scheduler) {
   const unsigned every = minutes == nullptr ? kDefaultMinutes : Minutes(minutes);
   if (every == 0) {
     complaint = std::string("MINUTES must be a whole number from 1 to 1440: ") + minutes;
@@ -162,24 +173,54 @@ int Schedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, const
     complaint = "cannot find this program's own path: " + SystemWords(files, files.GetLastError());
     return 1;
   }
-  const std::int32_t result = tasks.RegisterTask(
-      kTaskName, TaskXml(program, Plain(given), every, tasks.LocalTime()).c_str());
+  const std::int32_t result =
+      scheduler == tsVersion2
+          ? tasks.RegisterTask(kTaskName,
+                               TaskXml(program, arguments, every, tasks.LocalTime()).c_str())
+          : tasks.RegisterJob(kTaskName, program.c_str(), arguments.c_str(),
+                              "Tells which Windows this is to the fleet's collector.",
+                              static_cast<std::uint16_t>(every), StartOf(tasks.LocalTime()));
   if (result == taskapi::kOk) return 0;
-  complaint = std::string("cannot register the task \"") + kTaskName + "\": " +
-              (result == taskapi::kNoTaskScheduler2
-                   ? "this Windows has no Task Scheduler 2.0, which came with Windows Vista (" +
-                         Hex(result) + ")"
-                   : Why(files, result));
+  std::string why = Why(files, result);
+  if (result == taskapi::kNoTaskScheduler2) {
+    why = scheduler == tsVersion2
+              ? "this Windows has no Task Scheduler 2.0, which came with Windows Vista (" +
+                    Hex(result) + ")"
+              : "this Windows has no Task Scheduler, which came with Windows 2000, and with "
+                "Internet Explorer 4 to 98, Me and NT 4.0 (" +
+                    Hex(result) + ")";
+  }
+  complaint = std::string("cannot register the task \"") + kTaskName + "\": " + why;
   return 1;
 }
 
-int Unschedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder,
-               std::string& complaint) {
+}  // namespace
+
+int Schedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, const char* minutes,
+             std::string& complaint, TScheduler scheduler) {
+  const std::string given = folder;
+  if (!IsFullPath(given)) {
+    complaint = kNotFullPath + given;
+    return 1;
+  }
+  return Register(tasks, files, "--textfile " + QuoteArgument(Plain(given)), minutes, complaint,
+                  scheduler);
+}
+
+int SchedulePush(taskapi::Api& tasks, fileapi::Api& files, const char* url, const char* minutes,
+                 std::string& complaint, TScheduler scheduler) {
+  if (!IsPushAddress(url, complaint)) return 1;
+  return Register(tasks, files, "--push " + QuoteArgument(url), minutes, complaint, scheduler);
+}
+
+int Unschedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, std::string& complaint,
+               TScheduler scheduler) {
   if (folder != nullptr && !IsFullPath(folder)) {
     complaint = kNotFullPath + std::string(folder);
     return 1;
   }
-  const std::int32_t result = tasks.DeleteTask(kTaskName);
+  const std::int32_t result =
+      scheduler == tsVersion2 ? tasks.DeleteTask(kTaskName) : tasks.DeleteJob(kTaskName);
   if (result != taskapi::kOk && result != taskapi::kNoSuchTask) {
     complaint = std::string("cannot delete the task \"") + kTaskName + "\": " + Why(files, result);
     return 1;

@@ -2,6 +2,7 @@
 // registered or deleted, so that osinfo's imports stay those of Windows 95.
 #include <windows.h>
 
+#include <mstask.h>
 #include <taskschd.h>
 
 #include <string>
@@ -16,6 +17,17 @@ constexpr CLSID kTaskScheduler = {
     0x0f87369f, 0xa4e5, 0x4cfc, {0xbd, 0x3e, 0x73, 0xe6, 0x15, 0x45, 0x72, 0xdd}};
 constexpr IID kTaskService = {
     0x2faba4c7, 0x4da9, 0x4013, {0x96, 0x97, 0x20, 0xcc, 0x3f, 0xd4, 0x0f, 0x85}};
+// Task Scheduler 1.0's classes and interfaces, of mstask.h, and IPersistFile.
+constexpr CLSID kCTaskScheduler = {
+    0x148bd52a, 0xa2ab, 0x11ce, {0xb1, 0x1f, 0x00, 0xaa, 0x00, 0x53, 0x05, 0x03}};
+constexpr IID kITaskScheduler = {
+    0x148bd527, 0xa2ab, 0x11ce, {0xb1, 0x1f, 0x00, 0xaa, 0x00, 0x53, 0x05, 0x03}};
+constexpr CLSID kCTask = {
+    0x148bd520, 0xa2ab, 0x11ce, {0xb1, 0x1f, 0x00, 0xaa, 0x00, 0x53, 0x05, 0x03}};
+constexpr IID kITask = {
+    0x148bd524, 0xa2ab, 0x11ce, {0xb1, 0x1f, 0x00, 0xaa, 0x00, 0x53, 0x05, 0x03}};
+constexpr IID kIPersistFile = {
+    0x0000010b, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 using CoInitializeFn = HRESULT(WINAPI*)(LPVOID);
 using CoUninitializeFn = void(WINAPI*)();
@@ -126,6 +138,95 @@ class Session {
   ITaskFolder* folder_ = nullptr;
 };
 
+// Text of the ANSI code page as UTF-16, for Task Scheduler 1.0's calls.
+std::wstring Wide(const char* text) {
+  const int size = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (size <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], size);
+  wide.resize(static_cast<std::size_t>(size - 1));
+  return wide;
+}
+
+// One session with this machine's Task Scheduler 1.0.
+class JobSession {
+ public:
+  JobSession()
+      : ole32_(LoadLibraryA("ole32.dll")),
+        initialize_(Find<CoInitializeFn>(ole32_, "CoInitialize")),
+        uninitialize_(Find<CoUninitializeFn>(ole32_, "CoUninitialize")),
+        create_(Find<CoCreateInstanceFn>(ole32_, "CoCreateInstance")) {}
+  ~JobSession() {
+    Release(scheduler_);
+    if (initialized_) uninitialize_();
+    if (ole32_ != nullptr) FreeLibrary(ole32_);
+  }
+  JobSession(const JobSession&) = delete;
+  JobSession& operator=(const JobSession&) = delete;
+
+  // The scheduler, or the HRESULT of the call that failed.
+  HRESULT Open() {
+    if (!initialize_ || !uninitialize_ || !create_) return kNoTaskScheduler2;
+    HRESULT result = initialize_(nullptr);
+    if (FAILED(result)) return result;
+    initialized_ = true;
+    return create_(kCTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, kITaskScheduler,
+                   reinterpret_cast<void**>(&scheduler_));
+  }
+
+  HRESULT Delete(const char* name) { return scheduler_->Delete(Wide(name).c_str()); }
+
+  HRESULT Register(const char* name, const char* program, const char* parameters,
+                   const char* comment, WORD minutes, const Start& start) {
+    scheduler_->Delete(Wide(name).c_str());  // replaced, as Task Scheduler 2.0 replaces it
+    ITask* task = nullptr;
+    HRESULT result = scheduler_->NewWorkItem(Wide(name).c_str(), kCTask, kITask,
+                                             reinterpret_cast<IUnknown**>(&task));
+    if (SUCCEEDED(result)) result = task->SetApplicationName(Wide(program).c_str());
+    if (SUCCEEDED(result)) result = task->SetParameters(Wide(parameters).c_str());
+    if (SUCCEEDED(result)) result = task->SetComment(Wide(comment).c_str());
+    if (SUCCEEDED(result)) result = task->SetAccountInformation(L"", nullptr);
+    if (SUCCEEDED(result)) result = task->SetFlags(0);
+    if (SUCCEEDED(result)) result = task->SetMaxRunTime(10 * 60 * 1000);
+    ITaskTrigger* trigger = nullptr;
+    WORD index = 0;
+    if (SUCCEEDED(result)) result = task->CreateTrigger(&index, &trigger);
+    if (SUCCEEDED(result)) {
+      TASK_TRIGGER when = {};
+      when.cbTriggerSize = sizeof when;
+      when.wBeginYear = start.year;
+      when.wBeginMonth = start.month;
+      when.wBeginDay = start.day;
+      when.wStartHour = start.hour;
+      when.wStartMinute = start.minute;
+      when.TriggerType = TASK_TIME_TRIGGER_DAILY;
+      when.Type.Daily.DaysInterval = 1;
+      if (minutes < 1440) {
+        when.MinutesDuration = 1440;
+        when.MinutesInterval = minutes;
+      }
+      result = trigger->SetTrigger(&when);
+    }
+    Release(trigger);
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(result)) {
+      result = task->QueryInterface(kIPersistFile, reinterpret_cast<void**>(&file));
+    }
+    if (SUCCEEDED(result)) result = file->Save(nullptr, TRUE);
+    Release(file);
+    Release(task);
+    return result;
+  }
+
+ private:
+  HMODULE ole32_;
+  CoInitializeFn initialize_;
+  CoUninitializeFn uninitialize_;
+  CoCreateInstanceFn create_;
+  bool initialized_ = false;
+  ITaskScheduler* scheduler_ = nullptr;
+};
+
 class RealApi final : public Api {
  public:
   std::int32_t RegisterTask(const char* name, const char* xml) override {
@@ -135,6 +236,19 @@ class RealApi final : public Api {
   }
   std::int32_t DeleteTask(const char* name) override {
     Session session;
+    const HRESULT opened = session.Open();
+    return FAILED(opened) ? opened : session.Delete(name);
+  }
+  std::int32_t RegisterJob(const char* name, const char* program, const char* parameters,
+                           const char* comment, std::uint16_t minutes,
+                           const Start& start) override {
+    JobSession session;
+    const HRESULT opened = session.Open();
+    return FAILED(opened) ? opened
+                          : session.Register(name, program, parameters, comment, minutes, start);
+  }
+  std::int32_t DeleteJob(const char* name) override {
+    JobSession session;
     const HRESULT opened = session.Open();
     return FAILED(opened) ? opened : session.Delete(name);
   }

@@ -156,19 +156,36 @@ int Push(const char* folder, const char* url) {
   return PrintPrometheus(folder, url);
 }
 
-// osinfo --schedule and --unschedule: the task that runs osinfo --textfile DIR.
-int Task(bool schedule, const char* folder, const char* minutes) {
+// The machine's own Task Scheduler: 2.0 from Windows Vista on, else 1.0.
+TScheduler Scheduler() { return zorvik::TWinInfo::Version().Major >= 6 ? tsVersion2 : tsVersion1; }
+
+// osinfo --schedule: the task that runs osinfo --textfile DIR, or --push URL.
+int Task(const char* folder, const char* url, const char* minutes) {
   std::string failure;
-  const int status = schedule
-                         ? Schedule(taskapi::System(), fileapi::System(), folder, minutes, failure)
-                         : Unschedule(taskapi::System(), fileapi::System(), folder, failure);
+  const int status =
+      url != nullptr
+          ? SchedulePush(taskapi::System(), fileapi::System(), url, minutes, failure, Scheduler())
+          : Schedule(taskapi::System(), fileapi::System(), folder, minutes, failure, Scheduler());
   if (status != 0) Complain(failure);
+  return status;
+}
+
+// osinfo --unschedule: deletes the task, and the file or this machine's group at the gateway.
+int Untask(const char* folder, const char* url) {
+  std::string failure;
+  int status = Unschedule(taskapi::System(), fileapi::System(), folder, failure, Scheduler());
+  if (status != 0) Complain(failure);
+  if (url != nullptr && DeleteGroup(netapi::System(), url, failure) != 0) {
+    Complain(failure);
+    status = 1;
+  }
   return status;
 }
 
 constexpr const char* kUsage =
     "usage: osinfo [--json | --prometheus | --textfile DIR | --schedule DIR [MINUTES] |\n"
     "               --unschedule [DIR] | --push URL | --textfile DIR --push URL |\n"
+    "               --schedule --push URL [MINUTES] | --unschedule --push URL |\n"
     "               --help | --version]\n"
     "  (none)          the one line, a few answers and the 31-line report\n"
     "  --json          one JSON object, for scripts\n"
@@ -179,9 +196,13 @@ constexpr const char* kUsage =
     "                  machine's group, which they replace; 10 s to connect, 30 s in all\n"
     "  --schedule DIR [MINUTES]\n"
     "                  a task that runs --textfile DIR as SYSTEM every MINUTES (60);\n"
-    "                  Windows Vista on, from an administrator's prompt\n"
+    "                  Windows 2000 on, from an administrator's prompt\n"
+    "  --schedule --push URL [MINUTES]\n"
+    "                  a task that runs --push URL, the same way\n"
     "  --unschedule [DIR]\n"
     "                  deletes that task, and DIR\\zorvik_osinfo.prom\n"
+    "  --unschedule --push URL\n"
+    "                  deletes that task, and this machine's group at the gateway\n"
     "  --help          this text (also -h and /?)\n"
     "  --version       osinfo's version\n";
 
@@ -207,11 +228,17 @@ int main(int argc, char** argv) {
   if (argc == 5 && Is(argv[1], "--push") && Is(argv[3], "--textfile")) {
     return Push(argv[4], argv[2]);
   }
-  if ((argc == 3 || argc == 4) && Is(argv[1], "--schedule")) {
-    return Task(true, argv[2], argc == 4 ? argv[3] : nullptr);
+  if ((argc == 4 || argc == 5) && Is(argv[1], "--schedule") && Is(argv[2], "--push")) {
+    return Task(nullptr, argv[3], argc == 5 ? argv[4] : nullptr);
+  }
+  if ((argc == 3 || argc == 4) && Is(argv[1], "--schedule") && !Is(argv[2], "--push")) {
+    return Task(argv[2], nullptr, argc == 4 ? argv[3] : nullptr);
+  }
+  if (argc == 4 && Is(argv[1], "--unschedule") && Is(argv[2], "--push")) {
+    return Untask(nullptr, argv[3]);
   }
   if ((argc == 2 || argc == 3) && Is(argv[1], "--unschedule")) {
-    return Task(false, argc == 3 ? argv[2] : nullptr, nullptr);
+    return Untask(argc == 3 ? argv[2] : nullptr, nullptr);
   }
   if (argc == 2 && (Is(argv[1], "--help") || Is(argv[1], "-h") || Is(argv[1], "/?"))) {
     Print(kUsage);

@@ -5,11 +5,15 @@ job zorvik_osinfo and the machine's name, which a second push replaces, and --te
 --push does both. Then servers that misbehave, each met within osinfo's deadlines (10 s to
 connect, 30 s in all) and told apart by a clear error with status 1: a closed port, an answer
 that never comes, an answer that never ends, an answer of 500, a redirect; and an ftp://
-address, refused before anything is sent. Every server listens on 127.0.0.1, on a free port,
-and is stopped whatever the outcome; the prefix is put back as it was."""
+address, refused before anything is sent. Presented as Windows 2000, --schedule --push makes a
+Task Scheduler 1.0 work item, whose .job file, read by its documented format, runs osinfo
+--push URL every MINUTES as SYSTEM, and --unschedule --push removes it and the machine's group.
+Every server listens on 127.0.0.1, on a free port, and is stopped whatever the outcome; the
+prefix is put back as it was."""
 import json
 import os
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -185,6 +189,75 @@ def misbehaving_failures(state, osinfo):
     return failures
 
 
+def read_job(path):
+    """A Task Scheduler 1.0 .job file by its format ([MS-TSCH] 2.4): the fixed-length section,
+    then the variable-length one's strings (each a count of UTF-16 units, its NUL among them) and
+    its triggers of 48 bytes. Returns {"application", "parameters", "comment", "max_run_ms",
+    "flags", "triggers": [{"start", "duration", "interval", "type"}]}."""
+    data = open(path, "rb").read()
+    (_, _, _, name_at, triggers_at, _, _, _, _, _, max_run, _, _, flags) = struct.unpack_from(
+        "<HH16sHHHHHHIIIII", data, 0)
+    at = name_at
+
+    def text():
+        nonlocal at
+        (count,) = struct.unpack_from("<H", data, at)
+        value = data[at + 2:at + 2 + count * 2].decode("utf-16-le").rstrip("\0")
+        at += 2 + count * 2
+        return value
+    application, parameters, _, _, comment = text(), text(), text(), text(), text()
+    (count,) = struct.unpack_from("<H", data, triggers_at)
+    triggers = []
+    for i in range(count):
+        fields = struct.unpack_from("<HHHHHHHHHHIIII", data, triggers_at + 2 + i * 48)
+        triggers.append({"start": fields[2:5] + fields[8:10], "duration": fields[10],
+                         "interval": fields[11], "type": fields[13]})
+    return {"application": application, "parameters": parameters, "comment": comment,
+            "max_run_ms": max_run, "flags": flags, "triggers": triggers}
+
+
+def job_failures(state, osinfo):
+    """As Windows 2000: --schedule --push URL 15 makes the work item, --unschedule --push URL
+    deletes it and the group at the gateway."""
+    failures, servers = [], []
+    port = free_port()
+    url = f"http://127.0.0.1:{port}"
+    job = os.path.join(os.path.dirname(os.path.abspath(state)), os.path.basename(state),
+                       "prefix", "drive_c", "windows", "tasks", "Zorvik osinfo.job")
+    folder = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
+    log = os.path.join(folder, "pushgateway.log")
+    try:
+        servers.append(subprocess.Popen(
+            ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{port}"],
+            stdout=open(log, "w"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
+        wait_ready(f"http://127.0.0.1:{port}/metrics", servers[0], log)
+        status, err, _ = pushed(state, osinfo, "--schedule", "--push", url, "15")
+        if status != 0 or err:
+            return [f"--schedule --push as 2000: status {status}, {err!r}"]
+        if not os.path.exists(job):
+            return [f"--schedule --push as 2000 made no {job}"]
+        read = read_job(job)
+        print(f"  Task Scheduler 1.0's work item: {read}")
+        want_parameters = f'--push "{url}"'
+        if not read["application"].lower().endswith("osinfo.exe") or \
+                read["parameters"] != want_parameters or len(read["triggers"]) != 1 or \
+                read["triggers"][0]["interval"] != 15 or \
+                read["triggers"][0]["duration"] != 1440 or read["max_run_ms"] != 600000:
+            failures.append(f"the work item {read}, not osinfo.exe {want_parameters} every 15 "
+                            f"minutes for 1440, at most 600000 ms")
+        status, err, _ = pushed(state, osinfo, "--push", url)
+        if status != 0 or len(groups(port)) != 1:
+            failures.append(f"--push as 2000: status {status}, {err!r}")
+        status, err, _ = pushed(state, osinfo, "--unschedule", "--push", url)
+        if status != 0 or err or os.path.exists(job) or groups(port):
+            failures.append(f"--unschedule --push as 2000: status {status}, {err!r}, the work "
+                            f"item {'left' if os.path.exists(job) else 'gone'}, the groups "
+                            f"{sorted(groups(port))}")
+    finally:
+        stop(servers)
+    return failures
+
+
 def main(state, osinfo):
     folder = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
     failures = []
@@ -193,6 +266,8 @@ def main(state, osinfo):
         machine.check(machine.answer_problems(answers), "osinfo --json")
         failures += gateway_failures(state, osinfo, answers, folder)
         failures += misbehaving_failures(state, osinfo)
+    for _ in each_version(state, osinfo, ["win2k"]):
+        failures += job_failures(state, osinfo)
     return verdict(failures)
 
 

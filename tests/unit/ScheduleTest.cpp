@@ -15,11 +15,21 @@ namespace {
 
 constexpr std::int32_t kAccessDenied = static_cast<std::int32_t>(0x80070005u);
 
-// The Task Scheduler's root folder, and the one program and clock it sees.
+// A Task Scheduler 1.0 work item, as RegisterJob is given it.
+struct Job {
+  std::string program;
+  std::string parameters;
+  unsigned minutes;
+  taskapi::Start start;
+};
+
+// The Task Scheduler's root folder and Task Scheduler 1.0's work items, and the one program and
+// clock they see.
 class FakeScheduler final : public taskapi::Api {
  public:
   std::map<std::string, std::string> tasks;  // name: XML
-  std::int32_t fails = taskapi::kOk;         // every call's result, when not kOk
+  std::map<std::string, Job> jobs;
+  std::int32_t fails = taskapi::kOk;  // every call's result, when not kOk
   std::string program = "C:\\Program Files\\Zorvik\\osinfo.exe";
 
   std::int32_t RegisterTask(const char* name, const char* xml) override {
@@ -30,6 +40,16 @@ class FakeScheduler final : public taskapi::Api {
   std::int32_t DeleteTask(const char* name) override {
     if (fails != taskapi::kOk) return fails;
     return tasks.erase(name) != 0 ? taskapi::kOk : taskapi::kNoSuchTask;
+  }
+  std::int32_t RegisterJob(const char* name, const char* path, const char* parameters, const char*,
+                           std::uint16_t minutes, const taskapi::Start& start) override {
+    if (fails != taskapi::kOk) return fails;
+    jobs[name] = {path, parameters, minutes, start};
+    return taskapi::kOk;
+  }
+  std::int32_t DeleteJob(const char* name) override {
+    if (fails != taskapi::kOk) return fails;
+    return jobs.erase(name) != 0 ? taskapi::kOk : taskapi::kNoSuchTask;
   }
   std::string ProgramPath() override { return program; }
   std::string LocalTime() override { return "2026-12-17T20:38:05"; }
@@ -258,6 +278,65 @@ TEST(ScheduleTest, UnscheduleDeletesTheTaskAndTheFileEachWhereThere) {
     EXPECT_EQ(c.file != nullptr && files.files.count(c.file) != 0, c.fileLeft) << complaint;
     EXPECT_EQ(files.files.count("C:\\m\\other.prom"), 1u);
   }
+}
+
+TEST(ScheduleTest, ThePushTaskAndTaskScheduler10) {
+  // Task Scheduler 2.0: the same task, running --push.
+  FakeScheduler scheduler;
+  FakeFiles files;
+  std::string complaint;
+  ASSERT_EQ(SchedulePush(scheduler, files, "http://gw:9091", "15", complaint), 0) << complaint;
+  EXPECT_EQ(Split(Element(scheduler.tasks["Zorvik osinfo"], "Arguments")),
+            (std::vector<std::string>{"--push", "http://gw:9091"}));
+  EXPECT_EQ(Element(scheduler.tasks["Zorvik osinfo"], "Interval"), "PT15M");
+  // Task Scheduler 1.0, on 2000, XP and 2003: a work item with the same command line, started
+  // at the local time.
+  struct Case {
+    const char* what;
+    bool push;
+    const char* target;
+    const char* minutes;
+    std::vector<std::string> parameters;
+    unsigned every;
+  };
+  const Case cases[] = {
+      {"the file",
+       false,
+       "C:\\Program Files\\m\\",
+       nullptr,
+       {"--textfile", "C:\\Program Files\\m"},
+       60},
+      {"the push", true, "http://gw:9091/", "1440", {"--push", "http://gw:9091/"}, 1440},
+  };
+  for (const Case& c : cases) {
+    FakeScheduler old;
+    const int status = c.push ? SchedulePush(old, files, c.target, c.minutes, complaint, tsVersion1)
+                              : Schedule(old, files, c.target, c.minutes, complaint, tsVersion1);
+    ASSERT_EQ(status, 0) << c.what << ": " << complaint;
+    EXPECT_TRUE(old.tasks.empty()) << c.what;
+    const Job& job = old.jobs["Zorvik osinfo"];
+    EXPECT_EQ(job.program, "C:\\Program Files\\Zorvik\\osinfo.exe") << c.what;
+    EXPECT_EQ(Split(job.parameters), c.parameters) << c.what;
+    EXPECT_EQ(job.minutes, c.every) << c.what;
+    EXPECT_EQ(job.start.year * 100000000ull + job.start.month * 1000000ull +
+                  job.start.day * 10000ull + job.start.hour * 100ull + job.start.minute,
+              202612172038ull)
+        << c.what;
+    EXPECT_EQ(Unschedule(old, files, nullptr, complaint, tsVersion1), 0) << complaint;
+    EXPECT_TRUE(old.jobs.empty()) << c.what;
+  }
+  // Refused before anything is registered: an address --push does not take, and a Windows with
+  // no Task Scheduler at all.
+  FakeScheduler none;
+  EXPECT_EQ(SchedulePush(none, files, "ftp://gw/", nullptr, complaint), 1);
+  EXPECT_EQ(complaint, "only an http:// address is taken, not ftp://gw/");
+  EXPECT_TRUE(none.tasks.empty() && none.jobs.empty());
+  none.fails = taskapi::kNoTaskScheduler2;
+  EXPECT_EQ(SchedulePush(none, files, "http://gw", nullptr, complaint, tsVersion1), 1);
+  EXPECT_EQ(complaint,
+            "cannot register the task \"Zorvik osinfo\": this Windows has no Task Scheduler, "
+            "which came with Windows 2000, and with Internet Explorer 4 to 98, Me and NT 4.0 "
+            "(0x80040154)");
 }
 
 }  // namespace
