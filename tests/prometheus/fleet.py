@@ -412,7 +412,10 @@ def check_prometheus(state, machine, programs, rules, scratch):
         "node": ["prometheus-node-exporter", f"--web.listen-address=127.0.0.1:{ports['node']}",
                  "--collector.disable-defaults", "--collector.textfile",
                  f"--collector.textfile.directory={folder}"],
-        "push": ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{ports['push']}"],
+        # Debian's Pushgateway persists to one file of the system's unless told none: each run's
+        # own gateway keeps what it is pushed in memory alone.
+        "push": ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{ports['push']}",
+                 "--persistence.file="],
         "prometheus": ["prometheus", f"--config.file={config}",
                        f"--storage.tsdb.path={os.path.join(scratch, 'tsdb')}",
                        f"--web.listen-address=127.0.0.1:{ports['prometheus']}"],

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""push.py STATE OSINFO: osinfo --push under Wine, in the session STATE, the prefix presented as
+"""push.py STATE OSINFO PROMETHEUS-DIR: osinfo --push under Wine, in the session STATE, the prefix
+presented as
 Windows XP (presented.py): its metrics go into a real Pushgateway (Debian's), in the group of
 job zorvik_osinfo and the machine's name, which a second push replaces, and --textfile with
 --push does both. Then servers that misbehave, each met within osinfo's deadlines (10 s to
@@ -8,8 +9,11 @@ that never comes, an answer that never ends, an answer of 500, a redirect; and a
 address, refused before anything is sent. Presented as Windows 2000, --schedule --push makes a
 Task Scheduler 1.0 work item, whose .job file, read by its documented format, runs osinfo
 --push URL every MINUTES as SYSTEM, and --unschedule --push removes it and the machine's group.
-Every server listens on 127.0.0.1, on a free port, and is stopped whatever the outcome; the
-prefix is put back as it was."""
+Then the machines that no exporter runs on, presented as 95, 98, 2000, XP, 2003, 7 and 2008 R2,
+each under a name of its own, push to one Pushgateway, which one Prometheus with the program
+ZIP's prometheus.yml and rules scrapes: every one is counted and dated, and those past their
+security updates are alerted. Every server listens on 127.0.0.1, on a free port, and is stopped
+whatever the outcome; the prefix is put back as it was."""
 import json
 import os
 import socket
@@ -24,9 +28,9 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
-from fleet import (NAME, free_port, json_labels, parse_labels, stop, verdict,  # noqa: E402
-                   wait_ready)
-from presented import SESSION, main_of, wine, winpath  # noqa: E402
+from fleet import (NAME, free_port, json_labels, parse_labels, query,  # noqa: E402
+                   shipped_config, stop, verdict, wait_ready)
+from presented import main_of, wine, winpath, write_values  # noqa: E402
 from version_matrix import each_version  # noqa: E402
 
 # The most a push may take: its 30 s, and Wine's start of the program beside it.
@@ -104,14 +108,8 @@ def groups(port):
 
 def gateway_failures(state, osinfo, answers, folder):
     failures, servers = [], []
-    port = free_port()
-    log = os.path.join(folder, "pushgateway.log")
     try:
-        servers.append(subprocess.Popen(
-            ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{port}",
-             f"--persistence.file={os.path.join(folder, 'pushed')}"],
-            stdout=open(log, "w"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
-        wait_ready(f"http://127.0.0.1:{port}/metrics", servers[0], log)
+        port = start_gateway(folder, servers)
         url = f"http://127.0.0.1:{port}"
         status, err, took = pushed(state, osinfo, "--push", url)
         if status != 0 or err:
@@ -220,17 +218,12 @@ def job_failures(state, osinfo):
     """As Windows 2000: --schedule --push URL 15 makes the work item, --unschedule --push URL
     deletes it and the group at the gateway."""
     failures, servers = [], []
-    port = free_port()
-    url = f"http://127.0.0.1:{port}"
-    job = os.path.join(os.path.dirname(os.path.abspath(state)), os.path.basename(state),
-                       "prefix", "drive_c", "windows", "tasks", "Zorvik osinfo.job")
+    job = os.path.join(os.path.abspath(state), "prefix", "drive_c", "windows", "tasks",
+                       "Zorvik osinfo.job")
     folder = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
-    log = os.path.join(folder, "pushgateway.log")
     try:
-        servers.append(subprocess.Popen(
-            ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{port}"],
-            stdout=open(log, "w"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
-        wait_ready(f"http://127.0.0.1:{port}/metrics", servers[0], log)
+        port = start_gateway(folder, servers)
+        url = f"http://127.0.0.1:{port}"
         status, err, _ = pushed(state, osinfo, "--schedule", "--push", url, "15")
         if status != 0 or err:
             return [f"--schedule --push as 2000: status {status}, {err!r}"]
@@ -258,7 +251,82 @@ def job_failures(state, osinfo):
     return failures
 
 
-def main(state, osinfo):
+# The machines that no exporter runs on, by Wine's version, each with its own name: Wine names
+# every machine after its host.
+PUSHERS = {"win95": "PC-WIN95", "win98": "PC-WIN98", "win2k": "PC-WIN2000", "winxp": "PC-WINXP",
+           "win2003": "PC-WIN2003", "win7": "PC-WIN7", "win2008r2": "PC-WIN2008R2"}
+COMPUTER_NAME = r"HKLM\System\CurrentControlSet\Control\ComputerName\ActiveComputerName"
+
+
+def start_gateway(folder, servers):
+    """A Pushgateway of its own on a free port, which keeps what it is pushed in memory alone:
+    Debian's persists to one file of the system's unless told none."""
+    port = free_port()
+    log = os.path.join(folder, f"pushgateway-{port}.log")
+    servers.append(subprocess.Popen(
+        ["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{port}",
+         "--persistence.file="],
+        stdout=open(log, "w"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
+    wait_ready(f"http://127.0.0.1:{port}/metrics", servers[-1], log)
+    return port
+
+
+def fleet_failures(state, osinfo, prometheus_dir, folder):
+    """The machines of PUSHERS push to one gateway, which the shipped prometheus.yml scrapes as
+    its pushgateway job: each counted, dated, and alerted when past its security updates."""
+    failures, servers = [], []
+    try:
+        port = start_gateway(folder, servers)
+        answers = {}
+        for machine in each_version(state, osinfo, list(PUSHERS)):
+            name = PUSHERS[machine.name]
+            # Until the next boot, as Wine's own start names the machine anew.
+            write_values(state, {(COMPUTER_NAME, "ComputerName", "/reg:64"): ("REG_SZ", name)})
+            status, err, _ = pushed(state, osinfo, "--push", f"http://127.0.0.1:{port}")
+            if status != 0 or err:
+                failures.append(f"{machine.name}: --push: status {status}, {err!r}")
+            answers[name] = json.loads(wine(state, osinfo, "--json").stdout)
+        if sorted(groups(port)) != sorted(answers):
+            return failures + [f"the gateway's groups {sorted(groups(port))}, not "
+                               f"{sorted(answers)}"]
+        prometheus_port = free_port()
+        config = shipped_config(prometheus_dir, os.path.join(folder, "config"),
+                                {"pushgateway": [(f"127.0.0.1:{port}", None)]})
+        log = os.path.join(folder, "prometheus.log")
+        servers.append(subprocess.Popen(
+            ["prometheus", f"--config.file={config}",
+             f"--storage.tsdb.path={os.path.join(folder, 'tsdb')}",
+             f"--web.listen-address=127.0.0.1:{prometheus_port}"],
+            stdout=open(log, "w"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL))
+        wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", servers[-1], log)
+        # Each machine dated by its release, or ended on no date; each of these ended.
+        want = {name: "ZorvikWindowsUnsupported" for name, a in answers.items()
+                if a["support"]["state"] == "ended"}
+        deadline = time.monotonic() + 60
+        while True:
+            counted = {s["metric"]["instance"] for s in query(prometheus_port,
+                                                              'zorvik_windows_info{job="zorvik_osinfo"}')}
+            dated = {s["metric"]["instance"]: s["value"][1] for s in query(
+                prometheus_port, "instance:zorvik_windows_security_updates_end:timestamp_seconds")}
+            firing = {a["metric"]["instance"]: a["metric"]["alertname"] for a in query(
+                prometheus_port, 'ALERTS{alertstate="firing",alertname="ZorvikWindowsUnsupported"}')}
+            done = counted == set(answers) and firing == want and all(
+                name in dated or a["support"]["securityUpdatesEnd"] == ""
+                for name, a in answers.items())
+            if done or time.monotonic() > deadline:
+                break
+            time.sleep(1)
+        print(f"  Prometheus, through the Pushgateway: {len(counted)} machines counted, "
+              f"{len(dated)} dated, ZorvikWindowsUnsupported for {sorted(firing)}")
+        if not done:
+            failures.append(f"Prometheus counts {sorted(counted)}, dates {sorted(dated)} and "
+                            f"alerts {firing}, not {sorted(answers)} and {want}")
+    finally:
+        stop(servers)
+    return failures
+
+
+def main(state, osinfo, prometheus_dir):
     folder = tempfile.mkdtemp(dir=os.path.dirname(os.path.abspath(state)))
     failures = []
     for machine in each_version(state, osinfo, ["winxp"]):
@@ -268,10 +336,11 @@ def main(state, osinfo):
         failures += misbehaving_failures(state, osinfo)
     for _ in each_version(state, osinfo, ["win2k"]):
         failures += job_failures(state, osinfo)
+    failures += fleet_failures(state, osinfo, prometheus_dir, folder)
     return verdict(failures)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
     sys.exit(main_of(lambda: main(*sys.argv[1:])))
