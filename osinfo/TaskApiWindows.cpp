@@ -185,7 +185,11 @@ class JobSession {
     if (SUCCEEDED(result)) result = task->SetApplicationName(Wide(program).c_str());
     if (SUCCEEDED(result)) result = task->SetParameters(Wide(parameters).c_str());
     if (SUCCEEDED(result)) result = task->SetComment(Wide(comment).c_str());
-    if (SUCCEEDED(result)) result = task->SetAccountInformation(L"", nullptr);
+    if (SUCCEEDED(result)) {
+      result = task->SetAccountInformation(L"", nullptr);
+      // 95, 98 and Me have no accounts: their tasks run as whoever is logged on.
+      if (result == E_NOTIMPL) result = S_OK;
+    }
     if (SUCCEEDED(result)) result = task->SetFlags(0);
     if (SUCCEEDED(result)) result = task->SetMaxRunTime(10 * 60 * 1000);
     ITaskTrigger* trigger = nullptr;
