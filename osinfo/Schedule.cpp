@@ -67,6 +67,12 @@ std::string Plain(std::string folder) {
   }
 }
 
+// What the task is for, as the Task Scheduler shows it.
+const char* Description(bool push) {
+  return push ? "Sends which Windows this is to a Pushgateway: osinfo --push."
+              : "Writes which Windows this is, for a textfile collector: osinfo --textfile.";
+}
+
 // 1 to 1440, as digits only; 0 when it is not.
 unsigned Minutes(const char* text) {
   unsigned minutes = 0;
@@ -99,12 +105,12 @@ std::string QuoteArgument(const std::string& argument) {
 
 std::string TaskXml(const std::string& program, const std::string& arguments, unsigned minutes,
                     const std::string& start) {
-  // One text with its four blanks, each written in once: far less code than a sum of pieces.
+  const bool push = arguments.compare(0, 7, "--push ") == 0;
+  // One text with its five blanks, each written in once: far less code than a sum of pieces.
   std::string xml =
       "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
       "  <RegistrationInfo>\n"
-      "    <Description>Tells which Windows this is to the fleet's collector: osinfo "
-      "--textfile or --push.</Description>\n"
+      "    <Description>\5</Description>\n"
       "  </RegistrationInfo>\n"
       "  <Triggers>\n"
       "    <TimeTrigger>\n"
@@ -137,8 +143,9 @@ std::string TaskXml(const std::string& program, const std::string& arguments, un
       "  </Actions>\n"
       "</Task>\n";
   const std::string blanks[] = {rtl::IntToStr(static_cast<int>(minutes)), start,
-                                Escaped(QuoteArgument(program)), Escaped(arguments)};
-  for (std::size_t at = 0; (at = xml.find_first_of("\1\2\3\4", at)) != std::string::npos;) {
+                                Escaped(QuoteArgument(program)), Escaped(arguments),
+                                Description(push)};
+  for (std::size_t at = 0; (at = xml.find_first_of("\1\2\3\4\5", at)) != std::string::npos;) {
     const std::string& blank = blanks[xml[at] - 1];
     xml.replace(at, 1, blank);
     at += blank.size();
@@ -178,7 +185,7 @@ int Register(taskapi::Api& tasks, fileapi::Api& files, const std::string& argume
           ? tasks.RegisterTask(kTaskName,
                                TaskXml(program, arguments, every, tasks.LocalTime()).c_str())
           : tasks.RegisterJob(kTaskName, program.c_str(), arguments.c_str(),
-                              "Tells which Windows this is to the fleet's collector.",
+                              Description(arguments.compare(0, 7, "--push ") == 0),
                               static_cast<std::uint16_t>(every), StartOf(tasks.LocalTime()));
   if (result == taskapi::kOk) return 0;
   std::string why = Why(files, result);

@@ -38,7 +38,7 @@ flags=$(PKG_CONFIG_LIBDIR="$out/dev/lib/pkgconfig" pkg-config --cflags --libs zo
 # shellcheck disable=SC2086 # the flags are words
 $cxx -std=c++17 -Os -o "$out/pkg-config/osinfo.exe" "$source/osinfo/osinfo.cpp" "$source/osinfo/TextFile.cpp" \
   "$source/osinfo/FileApiWindows.cpp" "$source/osinfo/Schedule.cpp" "$source/osinfo/TaskApiWindows.cpp" \
-  "$source/osinfo/Updates.cpp" \
+  "$source/osinfo/Updates.cpp" "$source/osinfo/Push.cpp" "$source/osinfo/NetApiWindows.cpp" \
   "$out/pkg-config/osinfo.res.o" $flags -static
 cmake_build "$source/osinfo" "$out/source" -DZORVIK_SOURCE_DIR="$source"
 # As a subproject the tree builds the library and nothing else.

@@ -16,8 +16,12 @@ Updates by the updates table, count the machines out of support, fire ZorvikWind
 for exactly the ended machines, count each machine's missing security updates by the updates
 table (a hotpatch holding its month), give the restart pending for exactly the machines
 presented waiting for one (RESTARTS) and hold ZorvikWindowsRestartPending pending for them, and
-see no textfile scrape error. Every target is labelled with a site (SITES), which every firing
-alert must carry and by which Alertmanager routes the machines of Lyon. Every server listens on 127.0.0.1, on a free port, and is stopped
+see no textfile scrape error. As in a fleet, the machines that windows_exporter runs on (Windows
+10 and Server 2016 on) are read through a textfile collector, a node_exporter each; the others
+are pushed to a Pushgateway, each machine's text into its group as osinfo --push puts it, which
+the shipped prometheus.yml scrapes as its pushgateway job. Every target is labelled with a site
+(SITES, the gateway's its own), which every firing alert must carry and by which Alertmanager
+routes the machines of Lyon. Every server listens on 127.0.0.1, on a free port, and is stopped
 whatever the outcome."""
 import datetime
 import json
@@ -27,6 +31,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIFECYCLE = os.path.join(HERE, "..", "..", "tools", "lifecycle.py")
@@ -94,9 +99,13 @@ HOTPATCH = max(ubr for (build, ubr, line), row in UPDATES.rows.items()
 UBRS = {"win10-newest": SECURITY_19045[-1], "win10-behind": SECURITY_19045[-7],
         "win10-newer": max(ubr for (build, ubr, line) in UPDATES.rows if build == 19045) + 100,
         "win10-last": LAST_BEFORE_ESU, "server2022-hotpatch": HOTPATCH, "win11-28100": 5}
-# Each target's site, as targets/windows.yml labels it: Lyon's go to their own receiver.
-SITES = {"win10-behind": "Lyon", "server2012r2": "Lyon"}
+# Each target's site, as targets/windows.yml labels it: Lyon's go to their own receiver. The
+# machines that push have the gateway's site.
+SITES = {"win10-behind": "Lyon", "server2016": "Lyon"}
 DEFAULT_SITE = "north"
+# The releases that windows_exporter runs on; the others push.
+EXPORTED = ("Windows 10", "Windows 11", "Windows Server 2016", "Windows Server 2019",
+            "Windows Server 2022", "Windows Server 2025")
 # What waits for a restart on two machines, written once the machine is made: Wine's start
 # carries out PendingFileRenameOperations, as Windows's does. Windows Update's and servicing's
 # keys are in the 64-bit view only, where Windows writes them, and the 32-bit osinfo must ask
@@ -267,12 +276,14 @@ def fleet_failures(machines, folders, root, prometheus_dir):
     rules and a lifecycle table with SERVER_ROW, asked through its API; then the alerts, which
     Prometheus keeps while no Alertmanager answers, delivered by one started only then."""
     failures, servers = [], []
-    ports = {name: free_port() for name in machines}
-    prometheus_port, alertmanager_port = free_port(), free_port()
+    exported = [name for name, answers in machines.items() if answers["release"] in EXPORTED]
+    ports = {name: free_port() for name in exported}
+    prometheus_port, alertmanager_port, gateway_port = free_port(), free_port(), free_port()
     config = shipped_config(
         prometheus_dir, os.path.join(root, "config"),
         {"windows": [(f"127.0.0.1:{port}", name, {"site": SITES.get(name, DEFAULT_SITE)})
-                     for name, port in ports.items()]},
+                     for name, port in ports.items()],
+         "pushgateway": [(f"127.0.0.1:{gateway_port}", None, {"site": DEFAULT_SITE})]},
         [f"127.0.0.1:{alertmanager_port}"], server_table(root))
     webhook = Webhook()
     began = time.monotonic()
@@ -284,6 +295,17 @@ def fleet_failures(machines, folders, root, prometheus_dir):
                              f"--collector.textfile.directory={folders[name]}"],
                             log, servers)
             wait_ready(f"http://127.0.0.1:{port}/metrics", process, log)
+        log = os.path.join(root, "pushgateway.log")
+        gateway = start(["prometheus-pushgateway", f"--web.listen-address=127.0.0.1:{gateway_port}",
+                         "--persistence.file="], log, servers)
+        wait_ready(f"http://127.0.0.1:{gateway_port}/metrics", gateway, log)
+        for name in machines:
+            if name not in ports:
+                # What osinfo --push sends: the text, into the group of its job and instance.
+                text = open(os.path.join(folders[name], NAME), "rb").read()
+                urllib.request.urlopen(urllib.request.Request(
+                    f"http://127.0.0.1:{gateway_port}/metrics/job/zorvik_osinfo/instance/{name}",
+                    data=text, method="PUT"), timeout=10).read()
         log = os.path.join(root, "prometheus.log")
         # Firing alerts are sent again every second, not every minute: the test's Alertmanager
         # starts late.
@@ -300,7 +322,8 @@ def fleet_failures(machines, folders, root, prometheus_dir):
             time.sleep(1)
         if failures:
             return failures
-        print(f"  Prometheus: {report}; {len(machines)} node_exporters; "
+        print(f"  Prometheus: {report}; {len(ports)} node_exporters, {len(machines) - len(ports)} "
+              f"machines through the Pushgateway; "
               f"{time.monotonic() - began:.1f} s from the first start to every answer; "
               f"Prometheus's resident memory {resident_kib(prometheus) // 1024} MiB")
         # Only now an Alertmanager: Prometheus has kept the alerts that it could not send.
@@ -515,7 +538,8 @@ def observe(port, machines):
         failures.append(f"the alerts fire for {firing}, not {want_firing}")
     errors = {s["metric"]["instance"]: s["value"][1]
               for s in query(port, "node_textfile_scrape_error")}
-    if set(errors) != set(machines) or any(v != "0" for v in errors.values()):
+    exported = {name for name, answers in machines.items() if answers["release"] in EXPORTED}
+    if set(errors) != exported or any(v != "0" for v in errors.values()):
         failures.append(f"node_textfile_scrape_error: {errors}")
     return failures, (f"{len(info)} machines, {len(unsupported)} of them past their security "
                       f"updates ({', '.join(sorted(unsupported))}), {len(on_esu)} on Extended "
