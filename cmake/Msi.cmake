@@ -27,15 +27,22 @@ set(rules ${PROJECT_SOURCE_DIR}/prometheus/zorvik_osinfo.rules.yml
 set(upgrade_code "{DCF96F9E-8F82-4307-AA15-7CF31A828A5C}")
 # What wixl cannot write, made so after it: the two rollback actions, which it writes as
 # deferred (msidbCustomActionTypeRollback | InScript | NoImpersonate | Continue, on an installed
-# exe), the collector's folder kept at the removal (Permanent), and the upgrade of this version
+# exe), the collector's folder kept at the removal (Permanent), the upgrade of this version
 # itself (VersionMaxInclusive), so that the other architecture's MSI of this version replaces it
-# as a newer one does.
+# as a newer one does, and the collector's folder locked (LockPermissions, which every Windows
+# Installer knows): the task that writes there runs as SYSTEM, so only SYSTEM and the
+# Administrators may change it (GENERIC_ALL), and Users only read it (GENERIC_READ |
+# GENERIC_EXECUTE, as a signed 32-bit number).
 set(fixes
   "UPDATE `CustomAction` SET `Type` = 3410 WHERE `Action` = 'ScheduleOnRollback'"
   "UPDATE `CustomAction` SET `Type` = 3410 WHERE `Action` = 'UnscheduleOnRollback'"
   "UPDATE `Component` SET `Attributes` = ${folder_attributes} WHERE `Component` = 'TextfileFolder'"
   "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'"
-  "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '0.0.0', '${PROJECT_VERSION}', 768, 'WIX_UPGRADE_DETECTED')")
+  "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMin`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '0.0.0', '${PROJECT_VERSION}', 768, 'WIX_UPGRADE_DETECTED')"
+  "CREATE TABLE `LockPermissions` (`LockObject` CHAR(72) NOT NULL, `Table` CHAR(32) NOT NULL, `Domain` CHAR(255), `User` CHAR(255) NOT NULL, `Permission` LONG PRIMARY KEY `LockObject`, `Table`, `Domain`, `User`)"
+  "INSERT INTO `LockPermissions` (`LockObject`, `Table`, `User`, `Permission`) VALUES ('TEXTFILE_DIR', 'CreateFolder', 'SYSTEM', 268435456)"
+  "INSERT INTO `LockPermissions` (`LockObject`, `Table`, `User`, `Permission`) VALUES ('TEXTFILE_DIR', 'CreateFolder', 'Administrators', 268435456)"
+  "INSERT INTO `LockPermissions` (`LockObject`, `Table`, `User`, `Permission`) VALUES ('TEXTFILE_DIR', 'CreateFolder', 'Users', -1610612736)")
 set(fix_commands)
 foreach(fix IN LISTS fixes)
   list(APPEND fix_commands COMMAND ${ZORVIK_MSIBUILD} ${msi}.tmp -q "${fix}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """msi_tables.py MSI...: the tables of each MSI that decide what Windows Installer does, read
 with msitools' msiinfo: the properties, the custom actions and their kinds, their places in the
-sequence, the major upgrade, and the refused values' conditions."""
+sequence, the major upgrade, the refused values' conditions, and the permissions that the
+collector's folder is locked to."""
 import subprocess
 import sys
 
@@ -98,6 +99,20 @@ def failures_of(msi):
                 at.get("LaunchConditions", -1):
             failures.append(f"Refuse{name} is not after the value's default and before the "
                             "launch conditions")
+    # The folder that SYSTEM's task writes in: only SYSTEM and the Administrators may change it;
+    # no one else may write, add or delete there.
+    locked = {(row[0], row[1], row[3]): int(row[4]) & 0xFFFFFFFF
+              for row in table(msi, "LockPermissions")}
+    generic_all, read = 0x10000000, 0x80000000 | 0x20000000
+    want = {("TEXTFILE_DIR", "CreateFolder", "SYSTEM"): generic_all,
+            ("TEXTFILE_DIR", "CreateFolder", "Administrators"): generic_all,
+            ("TEXTFILE_DIR", "CreateFolder", "Users"): read}
+    if locked != want:
+        failures.append(f"LockPermissions: {locked}, not {want}")
+    writes = 0x40000000 | 0x10000000 | 0x2 | 0x4 | 0x40 | 0x10000 | 0x40000 | 0x80000
+    for (_, _, user), mask in locked.items():
+        if user in ("Users", "Authenticated Users", "Interactive", "Everyone") and mask & writes:
+            failures.append(f"LockPermissions: {user} may write the folder ({mask:#x})")
     return failures
 
 
