@@ -74,6 +74,67 @@ bool WriteWhole(Api& api, Handle file, const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Whoever osinfo trusts with its folder: SYSTEM, the Administrators, TrustedInstaller.
+bool Trusted(const std::string& sid, const std::string& user) {
+  return sid == "S-1-5-18" || sid == "S-1-5-32-544" ||
+         sid == "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464" || sid == user;
+}
+
+// A SID as a refusal names it.
+std::string Named(const std::string& sid) {
+  static const char* const kNames[][2] = {
+      {"S-1-1-0", "Everyone"},       {"S-1-5-11", "Authenticated Users"},
+      {"S-1-5-32-545", "Users"},     {"S-1-5-4", "Interactive"},
+      {"S-1-5-32-546", "Guests"},    {"S-1-5-7", "Anonymous"},
+      {"S-1-5-19", "Local Service"}, {"S-1-5-20", "Network Service"},
+      {"S-1-3-0", "Creator Owner"},
+  };
+  for (const auto& name : kNames) {
+    if (sid == name[0]) return std::string(name[1]) + " (" + sid + ")";
+  }
+  return sid;
+}
+
+// What changes a folder or what is in it: writing or adding a file, adding a folder, writing
+// its attributes, deleting in it or it, and changing its DACL or owner; the generic rights that
+// hold them.
+constexpr std::uint32_t kChanges =
+    0x2 | 0x4 | 0x10 | 0x40 | 0x100 | 0x10000 | 0x40000 | 0x80000 | 0x10000000 | 0x40000000;
+constexpr std::uint8_t kAccessAllowed = 0;
+constexpr std::uint8_t kInheritOnly = 0x08;
+
+}  // namespace
+
+std::string UntrustedFolder(Api& api, const std::string& folder, std::uint32_t attributes) {
+  std::string user;
+  bool administrator = false;
+  if (!api.ProcessUser(&user, &administrator)) return std::string();  // off NT
+  if (user != "S-1-5-18" && !administrator) return std::string();     // it acts as itself
+  const std::string refused = "will not write in " + folder + " as " +
+                              (user == "S-1-5-18" ? "SYSTEM" : "an administrator") + ": ";
+  if ((attributes & fileapi::kFileAttributeReparsePoint) != 0) {
+    return refused + "it is a reparse point (a link or a junction), which may lead anywhere";
+  }
+  fileapi::Security security;
+  const std::uint32_t error = api.GetSecurity(folder.c_str(), &security);
+  if (error != 0) return refused + "its permissions cannot be read: " + SystemWords(api, error);
+  if (!Trusted(security.owner, user)) {
+    return refused + "it is owned by " + Named(security.owner) + ", who may change it";
+  }
+  if (!security.dacl) return refused + "it has no access list, so that anyone may change it";
+  for (const fileapi::Ace& ace : security.aces) {
+    // Deny entries only take away; those that apply to what is made inside only are not the
+    // folder's own.
+    if (ace.type != kAccessAllowed || (ace.flags & kInheritOnly) != 0) continue;
+    if ((ace.mask & kChanges) != 0 && !Trusted(ace.sid, user)) {
+      return refused + Named(ace.sid) + " may write, add or delete in it";
+    }
+  }
+  return std::string();
+}
+
 std::string WriteStandardOutput(Api& api, const std::string& text) {
   if (WriteWhole(api, api.GetStdHandle(fileapi::kStdOutputHandle), text)) return std::string();
   return "cannot write to standard output: " + Why(api, api.GetLastError());
@@ -91,16 +152,25 @@ std::string ReplaceTextFile(Api& api, const std::string& folder, const std::stri
     return folder + ": " + Why(api, error);
   }
   if ((attributes & fileapi::kFileAttributeDirectory) == 0) return folder + " is not a folder";
+  const std::string untrusted = UntrustedFolder(api, folder, attributes);
+  if (!untrusted.empty()) return untrusted;
   const char last = folder.back();
   const std::string base = folder + (last == '\\' || last == '/' || last == ':' ? "" : "\\");
   const std::string target = base + name;
-  // Unique to this process, so that two runs at once do not write one file; collectors read
-  // *.prom only.
+  // Unique to this process, so that two runs at once do not write one file, and of a name no
+  // other user can foresee; made new, so that no file or link put there first is opened.
+  // Collectors read *.prom only.
   const std::string pid = Decimal(api.GetCurrentProcessId());
-  const std::string temporary = target + "." + pid + ".tmp";
+  std::string temporary;
+  Handle made = fileapi::InvalidHandle();
+  for (int attempt = 0; attempt < 8 && made == fileapi::InvalidHandle(); ++attempt) {
+    temporary = target + "." + pid + "." + Decimal(api.Unforeseeable()) + ".tmp";
+    made = api.CreateFileA(temporary.c_str(), fileapi::kGenericWrite, 0, fileapi::kCreateNew,
+                           fileapi::kFileAttributeNormal | fileapi::kFileFlagOpenReparsePoint);
+    if (made == fileapi::InvalidHandle() && api.GetLastError() != fileapi::kErrorFileExists) break;
+  }
   {
-    File file(api, api.CreateFileA(temporary.c_str(), fileapi::kGenericWrite, 0,
-                                   fileapi::kCreateAlways, fileapi::kFileAttributeNormal));
+    File file(api, made);
     if (!file.Open()) return "cannot write in " + folder + ": " + Why(api, api.GetLastError());
     // On disk before the rename, so that a crash leaves the old file rather than an empty one.
     if (!WriteWhole(api, file.Get(), text) || !api.FlushFileBuffers(file.Get()) || !file.Close()) {

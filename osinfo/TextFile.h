@@ -15,9 +15,16 @@ std::string SystemWords(fileapi::Api& api, std::uint32_t error);
 // "" when done, else what went wrong.
 std::string WriteStandardOutput(fileapi::Api& api, const std::string& text);
 
+// Why osinfo, run as SYSTEM or as an administrator on NT, must not write in folder, whose
+// attributes are given: it is a reparse point, is owned by another than SYSTEM, the
+// Administrators, TrustedInstaller and the user osinfo runs as, or lets another write, add or
+// delete in it; "" when it may, and always off NT and for an ordinary user.
+std::string UntrustedFolder(fileapi::Api& api, const std::string& folder, std::uint32_t attributes);
+
 // Writes text to folder\name so that a reader at any moment finds the old file or the new one
-// whole: first to a temporary file in the same folder whose name does not end as name does,
-// then renamed over name in one step. Returns "" when done, else what went wrong, with the old
+// whole: first to a new temporary file in the same folder, of a name no other user can
+// foresee and that does not end as name does, then renamed over name in one step; not in a
+// folder that UntrustedFolder refuses. Returns "" when done, else what went wrong, with the old
 // file as it was and nothing else left behind.
 std::string ReplaceTextFile(fileapi::Api& api, const std::string& folder, const std::string& name,
                             const std::string& text);

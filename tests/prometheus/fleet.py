@@ -109,17 +109,31 @@ def check_exposition(state, machine, program):
 
 
 def check_refusals(state, program, scratch):
-    """A folder that is missing, cannot be written, or has a folder where the file goes."""
+    """A folder that is missing, cannot be written, has a folder where the file goes, or that
+    others may change."""
     failures = []
     blocked = os.path.join(scratch, "blocked")
     os.makedirs(os.path.join(blocked, NAME))
     a_file = os.path.join(scratch, "fleet.txt")
     open(a_file, "w").close()
+    # Folders that others may change, which osinfo, an administrator under Wine, trusts not:
+    # one Everyone may write (Wine gives mode 777 as such a DACL), and a link (a reparse point).
+    shared = os.path.join(scratch, "shared")
+    os.makedirs(shared)
+    os.chmod(shared, 0o777)
+    linked = os.path.join(scratch, "linked")
+    os.symlink(os.path.join(scratch, "owned"), linked)
+    os.makedirs(os.path.join(scratch, "owned"))
     # What was in the folder before must be all that is there after (/proc cannot hold ours).
     rows = [("missing", os.path.join(scratch, "missing"), ": no such folder"),
             ("a file, not a folder", a_file, " is not a folder"),
-            ("not writable", "/proc", "cannot write in "),
-            ("a folder in the file's place", blocked, "cannot replace ")]
+            # Wine gives a mount point as a reparse point; that a folder cannot be written is
+            # the unit tests' (the run here is root's, whom Unix's modes do not stop).
+            ("a mount point, /proc", "/proc", "it is a reparse point"),
+            ("a folder in the file's place", blocked, "cannot replace "),
+            ("a folder Everyone may write", shared,
+             "as an administrator: Everyone (S-1-1-0) may write, add or delete in it"),
+            ("a folder that is a link", linked, "as an administrator: it is a reparse point")]
 
     def listing(folder):
         return sorted(os.listdir(folder)) if os.path.isdir(folder) and folder != "/proc" else []

@@ -45,12 +45,13 @@ class FakeDrive final : public fileapi::Api {
   fileapi::Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share,
                               std::uint32_t disposition, std::uint32_t) override {
     EXPECT_EQ(access, fileapi::kGenericWrite);
-    EXPECT_EQ(share, 0u);  // nobody reads a half-written file
-    EXPECT_EQ(disposition, fileapi::kCreateAlways);
+    EXPECT_EQ(share, 0u);                         // nobody reads a half-written file
+    EXPECT_EQ(disposition, fileapi::kCreateNew);  // never a file or link put there first
     if (Fails("CreateFileA")) return fileapi::InvalidHandle();
     const std::uint32_t refused = folders.count(Parent(path)) == 0 ? fileapi::kErrorPathNotFound
                                   : folders.count(path) != 0       ? kAccessDenied
                                   : IsOpen(path)                   ? kSharingViolation
+                                  : files.count(path) != 0         ? fileapi::kErrorFileExists
                                                                    : 0;
     if (refused != 0) {
       Error(refused);
@@ -105,6 +106,7 @@ class FakeDrive final : public fileapi::Api {
   }
   std::uint32_t GetLastError() override { return error_; }
   std::uint32_t GetCurrentProcessId() override { return 4242; }
+  std::uint32_t Unforeseeable() override { return 77; }
   fileapi::Handle GetStdHandle(std::uint32_t which) override {
     EXPECT_EQ(which, fileapi::kStdOutputHandle);
     return kStdout;
@@ -204,21 +206,21 @@ const ReplaceCase kCases[] = {
      {{"WriteFile#1", kDiskFull}},
      "C:\\out",
      kOldFile,
-     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.77.tmp: There is not enough space on the disk"},
     {"NT, the flush fails",
      false,
      kOldFile,
      {{"FlushFileBuffers#1", kDiskFull}},
      "C:\\out",
      kOldFile,
-     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.77.tmp: There is not enough space on the disk"},
     {"NT, the close fails",
      false,
      kOldFile,
      {{"CloseHandle#1", kDiskFull}},
      "C:\\out",
      kOldFile,
-     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.77.tmp: There is not enough space on the disk"},
     {"NT, MoveFileExA fails for another reason",
      false,
      kOldFile,
@@ -266,7 +268,7 @@ const ReplaceCase kCases[] = {
      {{"WriteFile#1", kDiskFull}},
      "C:\\out",
      kOldFile,
-     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: There is not enough space on the disk"},
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.77.tmp: There is not enough space on the disk"},
     // The folder.
     {"the folder is missing", false, kOldFile, kNoFailure, "C:\\gone", kOldFile,
      "C:\\gone: no such folder"},
@@ -293,7 +295,7 @@ const ReplaceCase kCases[] = {
      {{"WriteFile#1", 1784}},
      "C:\\out",
      kOldFile,
-     "cannot write C:\\out\\zorvik_osinfo.prom.4242.tmp: error 1784"},
+     "cannot write C:\\out\\zorvik_osinfo.prom.4242.77.tmp: error 1784"},
 };
 
 class Replace : public ::testing::TestWithParam<ReplaceCase> {};
@@ -343,6 +345,137 @@ TEST(StandardOutput, TheTextAsItStandsOrWhyNot) {
   full.failures = {{"WriteFile#2", kDiskFull}};
   EXPECT_EQ(PutMetrics(full, nullptr, text, complaint), 1);
   EXPECT_EQ(complaint, "cannot write to standard output: There is not enough space on the disk");
+}
+
+// A folder's security, described as data, and the process that asks.
+class SecuredFolder final : public fileapi::Api {
+ public:
+  bool nt = true;
+  std::string user = "S-1-5-18";  // SYSTEM
+  bool administrator = true;
+  std::uint32_t unreadable = 0;
+  fileapi::Security security{"S-1-5-32-544", true, {}};
+
+  bool ProcessUser(std::string* sid, bool* admin) override {
+    *sid = user;
+    *admin = administrator;
+    return nt;
+  }
+  std::uint32_t GetSecurity(const char*, fileapi::Security* out) override {
+    *out = security;
+    return unreadable;
+  }
+  std::uint32_t GetFileAttributesA(const char*) override { return fileapi::kInvalidFileAttributes; }
+  fileapi::Handle CreateFileA(const char*, std::uint32_t, std::uint32_t, std::uint32_t,
+                              std::uint32_t) override {
+    return fileapi::InvalidHandle();
+  }
+  int WriteFile(fileapi::Handle, const void*, std::uint32_t, std::uint32_t*) override { return 0; }
+  int FlushFileBuffers(fileapi::Handle) override { return 0; }
+  int CloseHandle(fileapi::Handle) override { return 0; }
+  int MoveFileExA(const char*, const char*, std::uint32_t) override { return 0; }
+  int MoveFileA(const char*, const char*) override { return 0; }
+  int DeleteFileA(const char*) override { return 0; }
+  std::uint32_t GetLastError() override { return 0; }
+  std::uint32_t GetCurrentProcessId() override { return 1; }
+  fileapi::Handle GetStdHandle(std::uint32_t) override { return nullptr; }
+  std::uint32_t FormatMessageA(std::uint32_t, std::uint32_t, char*, std::uint32_t) override {
+    return 0;
+  }
+};
+
+TEST(UntrustedFolder, WhoMayChangeTheFolderThatSystemWritesIn) {
+  constexpr std::uint32_t kModify = 0x1301BF;  // FILE_GENERIC_READ | WRITE | EXECUTE | DELETE
+  constexpr std::uint32_t kReadExecute = 0x1200A9;
+  constexpr std::uint32_t kFullControl = 0x1F01FF;
+  constexpr std::uint8_t kInherited = 0x10;
+  constexpr std::uint8_t kInheritOnly = 0x08;
+  const fileapi::Ace system{0, 0, kFullControl, "S-1-5-18"};
+  const fileapi::Ace admins{0, 0, kFullControl, "S-1-5-32-544"};
+  const fileapi::Ace usersRead{0, 0, kReadExecute, "S-1-5-32-545"};
+  struct Row {
+    const char* what;
+    void (*make)(SecuredFolder&);
+    const char* refusal;  // "" when osinfo writes there
+  };
+  const Row rows[] = {
+      {"SYSTEM and the Administrators, Users read", [](SecuredFolder&) {}, ""},
+      {"the user that osinfo runs as, an administrator",
+       [](SecuredFolder& f) {
+         f.user = "S-1-5-21-1-2-3-1000";
+         f.security = {"S-1-5-21-1-2-3-1000", true, {{0, 0, 0x1F01FF, "S-1-5-21-1-2-3-1000"}}};
+       },
+       ""},
+      {"TrustedInstaller, as under Program Files",
+       [](SecuredFolder& f) {
+         f.security.owner = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+       },
+       ""},
+      {"Everyone may write",
+       [](SecuredFolder& f) {
+         f.security.aces.push_back({0, 0, 0x1F01FF, "S-1-1-0"});
+       },
+       "Everyone (S-1-1-0) may write, add or delete in it"},
+      {"Users may add a file",
+       [](SecuredFolder& f) {
+         f.security.aces.push_back({0, 0, 0x2, "S-1-5-32-545"});
+       },
+       "Users (S-1-5-32-545) may write, add or delete in it"},
+      {"Authenticated Users' Modify, inherited from a drive's root",
+       [](SecuredFolder& f) {
+         f.security.aces.push_back({0, kInherited, kModify, "S-1-5-11"});
+       },
+       "Authenticated Users (S-1-5-11) may write, add or delete in it"},
+      {"a service's own SID",
+       [](SecuredFolder& f) {
+         f.security.aces.push_back({0, 0, kModify, "S-1-5-80-1111111111-2-3-4-5"});
+       },
+       "S-1-5-80-1111111111-2-3-4-5 may write, add or delete in it"},
+      {"an entry only for what is made inside",
+       [](SecuredFolder& f) {
+         f.security.aces.push_back({0, kInheritOnly, kModify, "S-1-3-0"});
+       },
+       ""},
+      {"a deny entry, which takes away only",
+       [](SecuredFolder& f) {
+         f.security.aces.push_back({1, 0, kModify, "S-1-1-0"});
+       },
+       ""},
+      {"owned by another", [](SecuredFolder& f) { f.security.owner = "S-1-5-21-1-2-3-1001"; },
+       "it is owned by S-1-5-21-1-2-3-1001, who may change it"},
+      {"a NULL DACL", [](SecuredFolder& f) { f.security.dacl = false; },
+       "it has no access list, so that anyone may change it"},
+      {"its security unreadable", [](SecuredFolder& f) { f.unreadable = 5; },
+       "its permissions cannot be read: error 5"},
+      // Who it does not look at for.
+      {"an ordinary user, Everyone may write",
+       [](SecuredFolder& f) {
+         f.user = "S-1-5-21-1-2-3-1000";
+         f.administrator = false;
+         f.security.aces.push_back({0, 0, 0x1F01FF, "S-1-1-0"});
+       },
+       ""},
+      {"95, 98 and Me", [](SecuredFolder& f) { f.nt = false; }, ""},
+  };
+  for (const Row& row : rows) {
+    SecuredFolder folder;
+    folder.security.aces = {system, admins, usersRead};
+    row.make(folder);
+    const std::string got =
+        UntrustedFolder(folder, "D:\\metrics", fileapi::kFileAttributeDirectory);
+    const std::string as = folder.user == "S-1-5-18" ? "SYSTEM" : "an administrator";
+    EXPECT_EQ(got, *row.refusal == '\0'
+                       ? std::string()
+                       : "will not write in D:\\metrics as " + as + ": " + row.refusal)
+        << row.what;
+  }
+  SecuredFolder link;
+  link.security.aces = {system, admins};
+  EXPECT_EQ(
+      UntrustedFolder(link, "D:\\metrics",
+                      fileapi::kFileAttributeDirectory | fileapi::kFileAttributeReparsePoint),
+      "will not write in D:\\metrics as SYSTEM: it is a reparse point (a link or a junction), "
+      "which may lead anywhere");
 }
 
 }  // namespace
