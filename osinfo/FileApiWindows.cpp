@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 
+#include "Found.h"
 #include "FileApi.h"
 
 namespace fileapi {
@@ -20,26 +21,18 @@ using GetSidIdentifierAuthorityFn = PSID_IDENTIFIER_AUTHORITY(WINAPI*)(PSID);
 using GetSidSubAuthorityCountFn = PUCHAR(WINAPI*)(PSID);
 using GetSidSubAuthorityFn = PDWORD(WINAPI*)(PSID, DWORD);
 
-template <typename Function>
-Function Find(HMODULE module, const char* name) {
-  // The cast from FARPROC is the one way to a function's own type.
-  return module == nullptr ? nullptr
-                           : reinterpret_cast<Function>(
-                                 reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // advapi32's security calls, found when asked; all null off NT.
 class Security {
  public:
   Security()
       : advapi32_((GetVersion() & 0x80000000u) == 0 ? LoadLibraryA("advapi32.dll") : nullptr),
-        openToken(Find<OpenProcessTokenFn>(advapi32_, "OpenProcessToken")),
-        tokenInformation(Find<GetTokenInformationFn>(advapi32_, "GetTokenInformation")),
-        namedSecurityInfo(Find<GetNamedSecurityInfoFn>(advapi32_, "GetNamedSecurityInfoA")),
-        getAce(Find<GetAceFn>(advapi32_, "GetAce")),
-        authority(Find<GetSidIdentifierAuthorityFn>(advapi32_, "GetSidIdentifierAuthority")),
-        subCount(Find<GetSidSubAuthorityCountFn>(advapi32_, "GetSidSubAuthorityCount")),
-        sub(Find<GetSidSubAuthorityFn>(advapi32_, "GetSidSubAuthority")) {}
+        openToken(Found<OpenProcessTokenFn>(advapi32_, "OpenProcessToken")),
+        tokenInformation(Found<GetTokenInformationFn>(advapi32_, "GetTokenInformation")),
+        namedSecurityInfo(Found<GetNamedSecurityInfoFn>(advapi32_, "GetNamedSecurityInfoA")),
+        getAce(Found<GetAceFn>(advapi32_, "GetAce")),
+        authority(Found<GetSidIdentifierAuthorityFn>(advapi32_, "GetSidIdentifierAuthority")),
+        subCount(Found<GetSidSubAuthorityCountFn>(advapi32_, "GetSidSubAuthorityCount")),
+        sub(Found<GetSidSubAuthorityFn>(advapi32_, "GetSidSubAuthority")) {}
   ~Security() {
     if (advapi32_ != nullptr) FreeLibrary(advapi32_);
   }

@@ -2,6 +2,7 @@
 // has, is loaded only when a push starts, so that osinfo's imports stay those of Windows 95.
 #include <winsock.h>
 
+#include "Found.h"
 #include "NetApi.h"
 
 namespace netapi {
@@ -21,12 +22,6 @@ using SendFn = int(WINAPI*)(SOCKET, const char*, int, int);
 using RecvFn = int(WINAPI*)(SOCKET, char*, int, int);
 using CloseSocketFn = int(WINAPI*)(SOCKET);
 
-template <typename Function>
-Function Find(HMODULE module, const char* name) {
-  // The cast from FARPROC is the one way to a function's own type.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // Whether socket is in the set that select returned.
 bool InSet(const fd_set& set, SOCKET socket) {
   for (u_int i = 0; i < set.fd_count; ++i) {
@@ -40,19 +35,19 @@ class Real final : public Api {
   int Startup() override {
     module_ = LoadLibraryA("wsock32.dll");
     if (module_ == nullptr) return -1;
-    startup_ = Find<WsaStartupFn>(module_, "WSAStartup");
-    cleanup_ = Find<WsaCleanupFn>(module_, "WSACleanup");
-    lastError_ = Find<WsaGetLastErrorFn>(module_, "WSAGetLastError");
-    inetAddr_ = Find<InetAddrFn>(module_, "inet_addr");
-    getHostByName_ = Find<GetHostByNameFn>(module_, "gethostbyname");
-    socket_ = Find<SocketFn>(module_, "socket");
-    ioctlSocket_ = Find<IoctlSocketFn>(module_, "ioctlsocket");
-    connect_ = Find<ConnectFn>(module_, "connect");
-    select_ = Find<SelectFn>(module_, "select");
-    getSockOpt_ = Find<GetSockOptFn>(module_, "getsockopt");
-    send_ = Find<SendFn>(module_, "send");
-    recv_ = Find<RecvFn>(module_, "recv");
-    closeSocket_ = Find<CloseSocketFn>(module_, "closesocket");
+    startup_ = Found<WsaStartupFn>(module_, "WSAStartup");
+    cleanup_ = Found<WsaCleanupFn>(module_, "WSACleanup");
+    lastError_ = Found<WsaGetLastErrorFn>(module_, "WSAGetLastError");
+    inetAddr_ = Found<InetAddrFn>(module_, "inet_addr");
+    getHostByName_ = Found<GetHostByNameFn>(module_, "gethostbyname");
+    socket_ = Found<SocketFn>(module_, "socket");
+    ioctlSocket_ = Found<IoctlSocketFn>(module_, "ioctlsocket");
+    connect_ = Found<ConnectFn>(module_, "connect");
+    select_ = Found<SelectFn>(module_, "select");
+    getSockOpt_ = Found<GetSockOptFn>(module_, "getsockopt");
+    send_ = Found<SendFn>(module_, "send");
+    recv_ = Found<RecvFn>(module_, "recv");
+    closeSocket_ = Found<CloseSocketFn>(module_, "closesocket");
     if (startup_ == nullptr || cleanup_ == nullptr || lastError_ == nullptr ||
         inetAddr_ == nullptr || getHostByName_ == nullptr || socket_ == nullptr ||
         ioctlSocket_ == nullptr || connect_ == nullptr || select_ == nullptr ||

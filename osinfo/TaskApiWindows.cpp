@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Found.h"
 #include "TaskApi.h"
 
 namespace taskapi {
@@ -35,14 +36,6 @@ using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, 
 using SysAllocStringLenFn = BSTR(WINAPI*)(const OLECHAR*, UINT);
 using SysFreeStringFn = void(WINAPI*)(BSTR);
 
-template <typename Function>
-Function Find(HMODULE module, const char* name) {
-  // The cast from FARPROC is the one way to a function's own type.
-  return module == nullptr ? nullptr
-                           : reinterpret_cast<Function>(
-                                 reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 template <typename Interface>
 void Release(Interface*& object) {
   if (object != nullptr) object->Release();
@@ -55,11 +48,11 @@ class Session {
   Session()
       : ole32_(LoadLibraryA("ole32.dll")),
         oleaut32_(LoadLibraryA("oleaut32.dll")),
-        initialize_(Find<CoInitializeFn>(ole32_, "CoInitialize")),
-        uninitialize_(Find<CoUninitializeFn>(ole32_, "CoUninitialize")),
-        create_(Find<CoCreateInstanceFn>(ole32_, "CoCreateInstance")),
-        alloc_(Find<SysAllocStringLenFn>(oleaut32_, "SysAllocStringLen")),
-        free_(Find<SysFreeStringFn>(oleaut32_, "SysFreeString")) {}
+        initialize_(Found<CoInitializeFn>(ole32_, "CoInitialize")),
+        uninitialize_(Found<CoUninitializeFn>(ole32_, "CoUninitialize")),
+        create_(Found<CoCreateInstanceFn>(ole32_, "CoCreateInstance")),
+        alloc_(Found<SysAllocStringLenFn>(oleaut32_, "SysAllocStringLen")),
+        free_(Found<SysFreeStringFn>(oleaut32_, "SysFreeString")) {}
   ~Session() {
     Release(folder_);
     Release(service_);
@@ -153,9 +146,9 @@ class JobSession {
  public:
   JobSession()
       : ole32_(LoadLibraryA("ole32.dll")),
-        initialize_(Find<CoInitializeFn>(ole32_, "CoInitialize")),
-        uninitialize_(Find<CoUninitializeFn>(ole32_, "CoUninitialize")),
-        create_(Find<CoCreateInstanceFn>(ole32_, "CoCreateInstance")) {}
+        initialize_(Found<CoInitializeFn>(ole32_, "CoInitialize")),
+        uninitialize_(Found<CoUninitializeFn>(ole32_, "CoUninitialize")),
+        create_(Found<CoCreateInstanceFn>(ole32_, "CoCreateInstance")) {}
   ~JobSession() {
     Release(scheduler_);
     if (initialized_) uninitialize_();

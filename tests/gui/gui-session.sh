@@ -41,8 +41,13 @@ case "$action" in
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
-    # Start the prefix's services now, so that none holds a test's output open.
-    "$WINE" wineboot </dev/null >/dev/null 2>&1
+    # Start the prefix's services now, so that none holds a test's output open: their output
+    # goes to a file. A boot that fails says Wine's words on standard error, where the caller
+    # tells one that did not start and starts it again.
+    if ! "$WINE" wineboot </dev/null >"$state/wineboot.log" 2>&1; then
+      cat "$state/wineboot.log" >&2
+      exit 1
+    fi
     ;;
   with)
     "$0" up "$state"
