@@ -27,7 +27,12 @@ class FakeDrive final : public fileapi::Api {
   std::map<std::string, std::string> files;  // by whole path
   std::map<std::string, std::uint32_t> failures;
   bool win9x = false;
-  std::string written;  // to standard output
+  std::string written;            // to standard output
+  bool nt = false;                // whether the security is asked for
+  std::string user = "S-1-5-18";  // SYSTEM
+  bool administrator = true;
+  std::uint32_t unreadable = 0;
+  fileapi::Security security{"S-1-5-32-544", true, {}};
 
   // The open handles.
   std::size_t Open() const { return open_.size(); }
@@ -107,6 +112,16 @@ class FakeDrive final : public fileapi::Api {
   std::uint32_t GetLastError() override { return error_; }
   std::uint32_t GetCurrentProcessId() override { return 4242; }
   std::uint32_t Unforeseeable() override { return 77; }
+  // The process that asks and the folder's security, on NT: off it, by default, nothing.
+  bool ProcessUser(std::string* sid, bool* admin) override {
+    *sid = user;
+    *admin = administrator;
+    return nt;
+  }
+  std::uint32_t GetSecurity(const char*, fileapi::Security* out) override {
+    *out = security;
+    return unreadable;
+  }
   fileapi::Handle GetStdHandle(std::uint32_t which) override {
     EXPECT_EQ(which, fileapi::kStdOutputHandle);
     return kStdout;
@@ -347,43 +362,6 @@ TEST(StandardOutput, TheTextAsItStandsOrWhyNot) {
   EXPECT_EQ(complaint, "cannot write to standard output: There is not enough space on the disk");
 }
 
-// A folder's security, described as data, and the process that asks.
-class SecuredFolder final : public fileapi::Api {
- public:
-  bool nt = true;
-  std::string user = "S-1-5-18";  // SYSTEM
-  bool administrator = true;
-  std::uint32_t unreadable = 0;
-  fileapi::Security security{"S-1-5-32-544", true, {}};
-
-  bool ProcessUser(std::string* sid, bool* admin) override {
-    *sid = user;
-    *admin = administrator;
-    return nt;
-  }
-  std::uint32_t GetSecurity(const char*, fileapi::Security* out) override {
-    *out = security;
-    return unreadable;
-  }
-  std::uint32_t GetFileAttributesA(const char*) override { return fileapi::kInvalidFileAttributes; }
-  fileapi::Handle CreateFileA(const char*, std::uint32_t, std::uint32_t, std::uint32_t,
-                              std::uint32_t) override {
-    return fileapi::InvalidHandle();
-  }
-  int WriteFile(fileapi::Handle, const void*, std::uint32_t, std::uint32_t*) override { return 0; }
-  int FlushFileBuffers(fileapi::Handle) override { return 0; }
-  int CloseHandle(fileapi::Handle) override { return 0; }
-  int MoveFileExA(const char*, const char*, std::uint32_t) override { return 0; }
-  int MoveFileA(const char*, const char*) override { return 0; }
-  int DeleteFileA(const char*) override { return 0; }
-  std::uint32_t GetLastError() override { return 0; }
-  std::uint32_t GetCurrentProcessId() override { return 1; }
-  fileapi::Handle GetStdHandle(std::uint32_t) override { return nullptr; }
-  std::uint32_t FormatMessageA(std::uint32_t, std::uint32_t, char*, std::uint32_t) override {
-    return 0;
-  }
-};
-
 TEST(UntrustedFolder, WhoMayChangeTheFolderThatSystemWritesIn) {
   constexpr std::uint32_t kModify = 0x1301BF;  // FILE_GENERIC_READ | WRITE | EXECUTE | DELETE
   constexpr std::uint32_t kReadExecute = 0x1200A9;
@@ -395,70 +373,71 @@ TEST(UntrustedFolder, WhoMayChangeTheFolderThatSystemWritesIn) {
   const fileapi::Ace usersRead{0, 0, kReadExecute, "S-1-5-32-545"};
   struct Row {
     const char* what;
-    void (*make)(SecuredFolder&);
+    void (*make)(FakeDrive&);
     const char* refusal;  // "" when osinfo writes there
   };
   const Row rows[] = {
-      {"SYSTEM and the Administrators, Users read", [](SecuredFolder&) {}, ""},
+      {"SYSTEM and the Administrators, Users read", [](FakeDrive&) {}, ""},
       {"the user that osinfo runs as, an administrator",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.user = "S-1-5-21-1-2-3-1000";
          f.security = {"S-1-5-21-1-2-3-1000", true, {{0, 0, 0x1F01FF, "S-1-5-21-1-2-3-1000"}}};
        },
        ""},
       {"TrustedInstaller, as under Program Files",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.owner = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
        },
        ""},
       {"Everyone may write",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.aces.push_back({0, 0, 0x1F01FF, "S-1-1-0"});
        },
        "Everyone (S-1-1-0) may write, add or delete in it"},
       {"Users may add a file",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.aces.push_back({0, 0, 0x2, "S-1-5-32-545"});
        },
        "Users (S-1-5-32-545) may write, add or delete in it"},
       {"Authenticated Users' Modify, inherited from a drive's root",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.aces.push_back({0, kInherited, kModify, "S-1-5-11"});
        },
        "Authenticated Users (S-1-5-11) may write, add or delete in it"},
       {"a service's own SID",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.aces.push_back({0, 0, kModify, "S-1-5-80-1111111111-2-3-4-5"});
        },
        "S-1-5-80-1111111111-2-3-4-5 may write, add or delete in it"},
       {"an entry only for what is made inside",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.aces.push_back({0, kInheritOnly, kModify, "S-1-3-0"});
        },
        ""},
       {"a deny entry, which takes away only",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.security.aces.push_back({1, 0, kModify, "S-1-1-0"});
        },
        ""},
-      {"owned by another", [](SecuredFolder& f) { f.security.owner = "S-1-5-21-1-2-3-1001"; },
+      {"owned by another", [](FakeDrive& f) { f.security.owner = "S-1-5-21-1-2-3-1001"; },
        "it is owned by S-1-5-21-1-2-3-1001, who may change it"},
-      {"a NULL DACL", [](SecuredFolder& f) { f.security.dacl = false; },
+      {"a NULL DACL", [](FakeDrive& f) { f.security.dacl = false; },
        "it has no access list, so that anyone may change it"},
-      {"its security unreadable", [](SecuredFolder& f) { f.unreadable = 5; },
-       "its permissions cannot be read: error 5"},
+      {"its security unreadable", [](FakeDrive& f) { f.unreadable = 5; },
+       "its permissions cannot be read: Access is denied"},
       // Who it does not look at for.
       {"an ordinary user, Everyone may write",
-       [](SecuredFolder& f) {
+       [](FakeDrive& f) {
          f.user = "S-1-5-21-1-2-3-1000";
          f.administrator = false;
          f.security.aces.push_back({0, 0, 0x1F01FF, "S-1-1-0"});
        },
        ""},
-      {"95, 98 and Me", [](SecuredFolder& f) { f.nt = false; }, ""},
+      {"95, 98 and Me", [](FakeDrive& f) { f.nt = false; }, ""},
   };
   for (const Row& row : rows) {
-    SecuredFolder folder;
+    FakeDrive folder;
+    folder.nt = true;
     folder.security.aces = {system, admins, usersRead};
     row.make(folder);
     const std::string got =
@@ -469,13 +448,22 @@ TEST(UntrustedFolder, WhoMayChangeTheFolderThatSystemWritesIn) {
                        : "will not write in D:\\metrics as " + as + ": " + row.refusal)
         << row.what;
   }
-  SecuredFolder link;
+  FakeDrive link;
+  link.nt = true;
   link.security.aces = {system, admins};
   EXPECT_EQ(
       UntrustedFolder(link, "D:\\metrics",
                       fileapi::kFileAttributeDirectory | fileapi::kFileAttributeReparsePoint),
       "will not write in D:\\metrics as SYSTEM: it is a reparse point (a link or a junction), "
       "which may lead anywhere");
+  // Refused, the writer leaves the folder as it was.
+  FakeDrive shared;
+  shared.nt = true;
+  shared.security.aces = {system, admins, {0, 0, kFullControl, "S-1-1-0"}};
+  EXPECT_EQ(
+      ReplaceTextFile(shared, "C:\\out", "zorvik_osinfo.prom", "a 1\n"),
+      "will not write in C:\\out as SYSTEM: Everyone (S-1-1-0) may write, add or delete in it");
+  EXPECT_TRUE(shared.files.empty());
 }
 
 }  // namespace
