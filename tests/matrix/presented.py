@@ -72,8 +72,11 @@ def running_wine():
 # data page at 0x7ffe0000, which something else already held (status 1, "c0000018": once in
 # 900 runs of reg in six prefixes side by side). The last is said on err+virtual only, which the
 # tests' WINEDEBUG keeps (tests/wine-env.sh); without it, such a run exits 1 and says nothing.
+# Wine's own loader can also fail as the Unix process ends, after the program's work, with
+# glibc's "Inconsistency detected by ld.so: dl-fini.c" and status 127 (once in some 300 runs of
+# osinfo here): the status is then Wine's, not the program's, and the run is made again.
 WINEDEBUG = "-all,err+virtual"
-NOT_STARTED = (b"ShellExecuteEx failed", b"wine: failed to ")
+NOT_STARTED = (b"ShellExecuteEx failed", b"wine: failed to ", b"Inconsistency detected by ld.so")
 # How often a program that Wine did not start is started in all.
 STARTS = 3
 
