@@ -147,6 +147,9 @@ std::string Answer(Question question, int argument) {
       const zorvik::TSupport& support = m.Support;
       if (argument == ZORVIK_SUPPORT_STATE) return zorvik::SupportStateNames[support.State];
       if (argument == ZORVIK_SUPPORT_REASON) return zorvik::SupportReasonNames[support.Reason];
+      if (argument == ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES) {
+        return zorvik::ExtendedSecurityUpdatesNames[support.ExtendedSecurityUpdates];
+      }
       const std::string* const answers[] = {&support.Channel, &support.SecurityUpdatesEnd,
                                             &support.ExtendedSecurityUpdatesEnd, &support.Scope,
                                             &support.TableDate};
@@ -305,7 +308,7 @@ int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecu
 }
 
 int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size) {
-  if (what < ZORVIK_SUPPORT_STATE || what > ZORVIK_SUPPORT_REASON) return -1;
+  if (what < ZORVIK_SUPPORT_STATE || what > ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES) return -1;
   return Text(kSupportText, what, buffer, size);
 }
 

@@ -69,6 +69,13 @@ declare namespace osinfo {
       | 'edition-names-no-channel'
       | 'clock-unread'
       | '';
+    /**
+     * Whether the machine installs paid Extended Security Updates, by its update: "installed" when
+     * it holds security fixes released after the release's last day, "lapsed" when it does and
+     * the ESU's last day has passed; "unknown" where the table has no date, or knows no update of
+     * the build that holds them.
+     */
+    extendedSecurityUpdates: 'installed' | 'lapsed' | 'not-installed' | 'not-sold' | 'unknown';
   }
 
   /** Whether a restart is pending, by each sign that Windows keeps of one; null where this Windows keeps no such sign. */

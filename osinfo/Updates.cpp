@@ -37,13 +37,15 @@ std::string Day(std::uint32_t yyyymmdd) {
          two(yyyymmdd % 100);
 }
 
-std::uint32_t Yyyymmdd(const zorvik::TDate& date) {
-  return static_cast<std::uint32_t>(date.Year * 10000 + date.Month * 100 + date.Day);
-}
-
 std::string TableText() { return std::string("the table of ") + kUpdatesTableDate; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// Whether the record says that the machine installs Extended Security Updates, lapsed or not.
+bool Installs(const zorvik::TSupport& support) {
+  return support.ExtendedSecurityUpdates == zorvik::euInstalled ||
+         support.ExtendedSecurityUpdates == zorvik::euLapsed;
+}
 
 }  // namespace
 
@@ -58,21 +60,15 @@ TInstalledUpdate InstalledUpdate(int build, int ubr) {
   const auto ours = [&](const UpdateRow& row) { return row.build == build && row.line == line; };
   const UpdateRow* first = std::find_if(std::begin(kUpdateRows), std::end(kUpdateRows), ours);
   const UpdateRow* last = std::find_if_not(first, std::end(kUpdateRows), ours);
-  TInstalledUpdate update{TInstalledUpdate::usBuildNotInTable, 0, 0, 0, 0, -1};
+  TInstalledUpdate update{TInstalledUpdate::usBuildNotInTable, 0, 0, 0, -1};
   if (first == last) return update;
-  // The newest security update at or below the UBR, and the table's newest.
-  const UpdateRow* below = nullptr;
-  const UpdateRow* newest = nullptr;
   const UpdateRow* installed = nullptr;
   for (const UpdateRow* row = first; row != last; ++row) {
-    if (row->kind == kSecurity && row->ubr <= ubr) below = row;
-    if (row->kind == kSecurity) newest = row;
     if (row->ubr == ubr) installed = row;
   }
   // Newer than every update of the table: the machine is ahead of it, never behind.
   if (ubr > last[-1].ubr) {
     update.State = TInstalledUpdate::usNewerThanTable;
-    update.FixesReleased = newest != nullptr ? newest->released : 0;
     update.NewerSecurityUpdates = 0;
     return update;
   }
@@ -81,8 +77,6 @@ TInstalledUpdate InstalledUpdate(int build, int ubr) {
     update.Released = installed->released;
     update.Kb = installed->kb;
     update.Kind = static_cast<std::uint8_t>(installed->kind);
-    const bool fixes = installed->kind == kSecurity || installed->kind == kHotpatch;
-    update.FixesReleased = fixes ? installed->released : below != nullptr ? below->released : 0;
   }
   // A preview or out-of-band update after a security update holds its fixes, and every month of
   // a hotpatch has a security update too: only security updates are counted. A hotpatch's UBR may
@@ -95,13 +89,6 @@ TInstalledUpdate InstalledUpdate(int build, int ubr) {
   }
   update.NewerSecurityUpdates = newer;
   return update;
-}
-
-bool InstallsExtendedSecurityUpdates(const TInstalledUpdate& update,
-                                     const zorvik::TSupport& support) {
-  return update.FixesReleased != 0 && support.ExtendedSecurityUpdatesEndDate.Year != 0 &&
-         support.SecurityUpdatesEndDate.Year != 0 &&
-         update.FixesReleased > Yyyymmdd(support.SecurityUpdatesEndDate);
 }
 
 std::string UpdateLine(int build, int ubr) {
@@ -133,12 +120,16 @@ std::string SupportLine(const zorvik::TSupport& support, const std::string& feat
   const std::string& end = support.SecurityUpdatesEnd;
   const std::string& paid = support.ExtendedSecurityUpdatesEnd;
   const TInstalledUpdate update = InstalledUpdate(build, ubr);
-  if (support.State == zorvik::ssEnded && InstallsExtendedSecurityUpdates(update, support)) {
-    const std::string installed =
-        rtl::IntToStr(build) + "." + rtl::IntToStr(ubr) +
-        (update.State == TInstalledUpdate::usListed ? " of " + Day(update.Released)
-                                                    : ", newer than " + TableText());
-    if (support.ExtendedState == zorvik::ssEnded) {
+  if (support.State == zorvik::ssEnded && Installs(support)) {
+    std::string installed = rtl::IntToStr(build) + "." + rtl::IntToStr(ubr);
+    if (update.State == TInstalledUpdate::usListed) {
+      installed += " of " + Day(update.Released);
+    } else {
+      installed +=
+          update.State == TInstalledUpdate::usNewerThanTable ? ", newer than " : ", not in ";
+      installed += TableText();
+    }
+    if (support.ExtendedSecurityUpdates == zorvik::euLapsed) {
       return "Support: ended on " + end + "; the Extended Security Updates that this machine " +
              "installed (" + installed + ") ended on " + paid + ".";
     }
@@ -175,7 +166,6 @@ std::string UpdateJson(int build, int ubr, const zorvik::TSupport& support) {
          Quoted(listed && update.Kb != 0 ? "KB" + rtl::IntToStr(static_cast<int>(update.Kb)) : "") +
          ",\n    \"kind\": " + Quoted(listed ? kUpdateKinds[update.Kind] : "") +
          ",\n    \"newerSecurityUpdates\": " + (newer < 0 ? "null" : rtl::IntToStr(newer)) +
-         ",\n    \"extendedSecurityUpdates\": " +
-         (InstallsExtendedSecurityUpdates(update, support) ? "true" : "false") +
+         ",\n    \"extendedSecurityUpdates\": " + (Installs(support) ? "true" : "false") +
          ",\n    \"tableDate\": " + Quoted(kUpdatesTableDate) + "\n  }";
 }

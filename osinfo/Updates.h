@@ -1,6 +1,6 @@
 // The machine's monthly update by osinfo's own copy of the updates table, which a fleet's server
-// keeps newer: osinfo's "Update:" line, the JSON's "update" and whether the machine installs
-// Extended Security Updates.
+// keeps newer: osinfo's "Update:" line and the JSON's "update"; whether the machine installs
+// Extended Security Updates is the record's.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,7 @@ struct TInstalledUpdate {
     usNewerThanTable,  // past every UBR of its build and line
     usBuildNotInTable,
   } State;
-  std::uint32_t Released;  // YYYYMMDD: the update's day when listed; else 0
-  // YYYYMMDD: the day of the security fixes it holds, its own for a security update or hotpatch,
-  // the security update's before it for a preview or out-of-band one, the newest's for a newer
-  // UBR; 0 when the table dates none.
-  std::uint32_t FixesReleased;
+  std::uint32_t Released;    // YYYYMMDD: the update's day when listed; else 0
   std::uint32_t Kb;          // 5066791 of KB5066791 when listed; 0 when none is known
   std::uint8_t Kind;         // an index of kUpdateKinds when listed
   int NewerSecurityUpdates;  // the security updates it lacks; 0 when newer, -1 without the build
@@ -31,16 +27,12 @@ extern const char* const kUpdateKinds[4];
 
 TInstalledUpdate InstalledUpdate(int build, int ubr);
 
-// Whether the machine installs paid Extended Security Updates: its update holds security fixes
-// released after its release's last day of security updates, and they are sold for it.
-bool InstallsExtendedSecurityUpdates(const TInstalledUpdate& update,
-                                     const zorvik::TSupport& support);
-
 // "Update: 19045.6456 of 2025-10-14 (KB5066791); 10 newer security updates in the table of
 // 2026-12.", or that the build or the UBR is not in the table, or is newer than it.
 std::string UpdateLine(int build, int ubr);
 
-// "Support: ..." with what the update says of Extended Security Updates.
+// "Support: ..." with the installed update where the record says that it installs Extended
+// Security Updates.
 std::string SupportLine(const zorvik::TSupport& support, const std::string& featureUpdate,
                         int build, int ubr);
 

@@ -13,7 +13,9 @@ library/updates/windows-updates.tsv.
                     the month's new updates, with no new osinfo on any machine. --from reads
                     SOURCE in place of the repository's table.
   write             writes that file, osinfo's copy of the table (osinfo/UpdateRows.inc), which
-                    the npm package's osinfo.exe carries too, and the rules of the tests' table
+                    the npm package's osinfo.exe carries too, the library's first UBR of each
+                    build that installs Extended Security Updates
+                    (library/lifecycle/ExtendedUpdateRows.inc), and the rules of the tests' table
                     (prometheus/zorvik_updates.test.tsv, prometheus/zorvik_updates.test.rules.yml).
   check [REFERENCE...]
                     says whether it is what the source makes, and, given the tables the source
@@ -37,16 +39,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 
+import lifecycle  # noqa: E402
 from lifecycle import (TableError, emit, parse_date, quoted, seconds, stale,  # noqa: E402
                        write_made)
 
 SOURCE = os.path.join(ROOT, "library", "updates", "windows-updates.tsv")
 RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.rules.yml")
 CXX = os.path.join(ROOT, "osinfo", "UpdateRows.inc")
+ESU_CXX = os.path.join(ROOT, "library", "lifecycle", "ExtendedUpdateRows.inc")
 TEST_SOURCE = os.path.join(ROOT, "prometheus", "zorvik_updates.test.tsv")
 TEST_RULES = os.path.join(ROOT, "prometheus", "zorvik_updates.test.rules.yml")
 KINDS = ("security", "preview", "out-of-band", "hotpatch")
 COLUMNS = ("build", "ubr", "released", "kb", "kind", "line", "source", "note")
+# The build of each release whose lifecycle rows go by service pack or by none, and which sells
+# Extended Security Updates: the build whose updates say whether a machine installs them.
+ESU_BUILDS = {"Windows 7": 7601, "Windows Server 2008": 6003, "Windows Server 2008 R2": 7601,
+              "Windows Server 2012": 9200, "Windows Server 2012 R2": 9600,
+              "Windows Server 2016": 14393}
 
 
 # The source's mends of the table it was copied from: a fault of that table, and what the
@@ -160,7 +169,9 @@ def by_line(table):
     return lines
 
 
-def rules(table, sources):
+def rules(table, sources, firsts=None):
+    """The server's rules of the table; firsts: each ESU build's first UBR that installs them
+    (first_esu_ubrs), where the table is dated as the lifecycle table is."""
     date = table_date(table)
     lines = [
         "# The monthly updates table, kept on the Prometheus server: each Windows 10, 11 and Server",
@@ -172,6 +183,9 @@ def rules(table, sources):
         "# Labels: build, ubr, line (a build's line from its first UBR on, as server-2025 for Windows",
         "# Server 2025's own updates of build 26100; none for a build's one line), kb (none where",
         "# unknown), kind (security, preview, out-of-band, hotpatch).",
+        "# zorvik_update_first_extended_security_ubr: the first UBR of each build whose release sells",
+        "# Extended Security Updates (library/lifecycle/lifecycle.tsv) that holds fixes released",
+        "# after the release's last day; the library has the same (ExtendedUpdateRows.inc).",
         "groups:",
         "  # The table changes only with the file: once a minute keeps every series fresh.",
         "  - name: zorvik_updates_table",
@@ -180,6 +194,8 @@ def rules(table, sources):
     ]
     for build, (name, first) in sorted(table.lines.items()):
         lines += rule("zorvik_update_line_first_ubr", first, "", labels(build=build, line=name))
+    for build, first in sorted((firsts or {}).items()):
+        lines += rule("zorvik_update_first_extended_security_ubr", first, "", labels(build=build))
     for (build, line), updates in by_line(table).items():
         security = [row for row in updates if row["kind"] == "security"]
         newest = updates[-1]
@@ -243,9 +259,76 @@ def cxx(table):
     return "\n".join(lines + ["};", ""])
 
 
+def esu_ends(lifecycle_rows):
+    """The last day of security updates of each build whose release sells Extended Security
+    Updates: {build: day}. Raises TableError for such a release of no known build, or a build
+    whose channels' last days differ."""
+    ends = {}
+    for row in lifecycle_rows.values():
+        if row["esu"] is None:
+            continue
+        kind, _, number = row["key"].partition(" ")
+        build = int(number) if kind == "build" else ESU_BUILDS.get(row["release"])
+        if build is None:
+            raise TableError(f"{row['release']} sells Extended Security Updates, and "
+                             f"tools/updates.py's ESU_BUILDS names no build of it")
+        if ends.setdefault(build, row["end"]) != row["end"]:
+            raise TableError(f"build {build}'s rows that sell Extended Security Updates end on "
+                             f"{ends[build]} and {row['end']}")
+    return ends
+
+
+def first_esu_ubrs(table, ends):
+    """The first UBR of each build whose release sells ESU that holds security fixes released
+    after its release's last day, as the server's rules tell it from each update's fixes:
+    {build: UBR}, for the builds of which the table has one. Raises TableError where the UBRs do
+    not tell it (one below that holds such fixes, or one above that holds none), or for such a
+    build of named lines."""
+    firsts = {}
+    for (build, line), updates in by_line(table).items():
+        if build not in ends:
+            continue
+        if line or build in table.lines:
+            raise TableError(f"build {build} sells Extended Security Updates and has named lines,"
+                             f" which the library's first UBRs cannot tell apart")
+        after = [row["ubr"] for row in updates
+                 if (fixes_of(row, updates) or {"released": ends[build]})["released"] >
+                 ends[build]]
+        if not after:
+            continue
+        first = min(after)
+        wrong = [row["ubr"] for row in updates if (row["ubr"] >= first) != (row["ubr"] in after)]
+        if wrong:
+            raise TableError(f"build {build}: UBR {wrong[0]} holds fixes "
+                             f"{'after' if wrong[0] < first else 'before'} its release's last "
+                             f"day {ends[build]}, on the other side of the first ESU UBR {first}")
+        firsts[build] = first
+    return firsts
+
+
+def esu_cxx(firsts):
+    """The library's rows: each build's first UBR that installs Extended Security Updates."""
+    lines = [
+        "// The first update of each build whose release sells Extended Security Updates that holds",
+        "// security fixes released after its release's last day: a machine on it or a newer UBR",
+        "// installs them. Made by tools/updates.py from library/updates/windows-updates.tsv and",
+        "// library/lifecycle/lifecycle.tsv; do not edit. Included by Support.cpp.",
+        "constexpr FirstExtendedUpdate kFirstExtendedUpdates[] = {",
+    ]
+    lines += [f"    {{{build}, {ubr}}}," for build, ubr in sorted(firsts.items())]
+    return "\n".join(lines + ["};", ""])
+
+
+def lifecycle_ends():
+    """esu_ends() of the repository's lifecycle table."""
+    return esu_ends(lifecycle.read(lifecycle.SOURCE)[0])
+
+
 def made():
-    return {RULES: rules(read(SOURCE), "library/updates/windows-updates.tsv"),
+    firsts = first_esu_ubrs(read(SOURCE), lifecycle_ends())
+    return {RULES: rules(read(SOURCE), "library/updates/windows-updates.tsv", firsts),
             CXX: cxx(read(SOURCE)),
+            ESU_CXX: esu_cxx(firsts),
             TEST_RULES: rules(read(TEST_SOURCE), "prometheus/zorvik_updates.test.tsv")}
 
 
@@ -278,7 +361,7 @@ def main(args):
             names = ", ".join([os.path.relpath(source, ROOT) if source == SOURCE else
                                os.path.basename(source)] +
                               [os.path.basename(extra) for extra in tables])
-            emit(rules(table, names), output)
+            emit(rules(table, names, first_esu_ubrs(table, lifecycle_ends())), output)
             return 0
         if args == ["write"]:
             write_made(made())

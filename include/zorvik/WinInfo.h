@@ -115,6 +115,21 @@ enum TSupportReason : std::uint8_t {
 // "clock-unread", indexed by TSupportReason.
 extern const char* const SupportReasonNames[srClockUnread + 1];
 
+// Whether the machine installs paid Extended Security Updates: whether its update holds
+// security fixes released after its release's last day of security updates.
+enum TExtendedSecurityUpdates : std::uint8_t {
+  euUnknown,       // the table has no date for this machine, or knows no such update of its build
+  euNotSold,       // none are sold for the machine's release
+  euNotInstalled,  // sold, and its update holds no fixes released after the release's last day
+  euInstalled,     // its update holds such fixes, and the ESU's last day has not passed (or the
+                   // clock cannot be read)
+  euLapsed,        // its update holds such fixes, and the ESU's last day has passed
+};
+
+// "unknown", "not-sold", "not-installed", "installed" and "lapsed", indexed by
+// TExtendedSecurityUpdates.
+extern const char* const ExtendedSecurityUpdatesNames[euLapsed + 1];
+
 // A day of the calendar; {0, 0, 0} for none.
 struct TDate {
   int Year;
@@ -143,6 +158,9 @@ struct TSupport {
   // Against the last day of paid Extended Security Updates: ssSupported on or before it, ssEnded
   // after; ssUnknown where none are sold or the clock cannot be read.
   TSupportState ExtendedState;
+  // Whether the machine installs them, by its build and UBR: euInstalled or euLapsed from the
+  // first update of its build that holds fixes released after the last day of security updates.
+  TExtendedSecurityUpdates ExtendedSecurityUpdates;
 };
 
 // Questions about the running Windows, as class functions; nothing is cached.

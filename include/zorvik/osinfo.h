@@ -108,6 +108,11 @@
    "build-not-in-table", "service-pack-not-in-table", "channel-not-in-table",
    "edition-names-no-channel" or "clock-unread"; "" when it is known. Since 1.3.0. */
 #define ZORVIK_SUPPORT_REASON 6
+/* Whether the machine installs paid Extended Security Updates, by its update: "installed" (its
+   update holds security fixes released after its release's last day), "lapsed" (it does, and the
+   ESU's last day has passed), "not-installed", "not-sold", or "unknown" (no date, or no update of
+   its build known to hold them). Since 1.3.0. */
+#define ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES 7
 
 /* What waits for a restart: the bits of ZorvikOSInfoRestartPending's answer, each a sign that
    Windows keeps; numbers keep their meaning, as the releases'. Since 1.3.0. */
@@ -217,8 +222,8 @@ int ZORVIK_WINAPI ZorvikOSInfoPrometheus(char* buffer, int size);
 int ZORVIK_WINAPI ZorvikOSInfoSupport(int* securityUpdatesEnd, int* extendedSecurityUpdatesEnd);
 
 /* One of the ZORVIK_SUPPORT_ texts (the JSON's "support"), by the buffer rule; -1 for a number it
-   does not know (a DLL before 1.3.0 knows no ZORVIK_SUPPORT_REASON), with nothing written. Since
-   1.2.0. */
+   does not know (a DLL before 1.3.0 knows neither ZORVIK_SUPPORT_REASON nor
+   ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES), with nothing written. Since 1.2.0. */
 int ZORVIK_WINAPI ZorvikOSInfoSupportText(int what, char* buffer, int size);
 
 /* The ZORVIK_RESTART_ bits of what waits for a restart, 0 when nothing does (the JSON's

@@ -555,8 +555,8 @@ TMachine detail::ReadMachine(TArchitecture builtFor) {
                             Win32CSDVersion, EnvironmentText("__COMPAT_LAYER")};
   }
   m.ServicePackNumber = MachineServicePack(own);
-  m.Support = SupportOf(m.Release, m.Version.Build, m.Edition.Channel, m.ServicePackNumber,
-                        m.FeatureUpdate);
+  m.Support = SupportOf(m.Release, m.Version.Build, m.UpdateBuildRevision, m.Edition.Channel,
+                        m.ServicePackNumber, m.FeatureUpdate);
   // The machine's own service pack: a layer's machine keeps it in the registry; else the one
   // the process is told, which no manifest changes on NT, and the raw text where that failed.
   if (own.layered) {

@@ -156,18 +156,20 @@ std::string Value(const TMachine& m, Key key) {
     case kSupport: {
       const TSupport& support = m.Support;
       static const char* const keys[] = {
-          "state",     "channel", "securityUpdatesEnd", "extendedSecurityUpdatesEnd", "scope",
-          "tableDate", "reason"};
+          "state",     "channel", "securityUpdatesEnd",     "extendedSecurityUpdatesEnd", "scope",
+          "tableDate", "reason",  "extendedSecurityUpdates"};
       const std::string state = SupportStateNames[support.State];
       const std::string reason = SupportReasonNames[support.Reason];
+      const std::string esu = ExtendedSecurityUpdatesNames[support.ExtendedSecurityUpdates];
       const std::string* const values[] = {&state,
                                            &support.Channel,
                                            &support.SecurityUpdatesEnd,
                                            &support.ExtendedSecurityUpdatesEnd,
                                            &support.Scope,
                                            &support.TableDate,
-                                           &reason};
-      return Nested(keys, values, 7);
+                                           &reason,
+                                           &esu};
+      return Nested(keys, values, 8);
     }
     case kRestart: {
       // Each sign's truth, null where this Windows keeps no such sign.

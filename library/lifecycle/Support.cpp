@@ -93,6 +93,14 @@ struct Row {
 
 #include "lifecycle/LifecycleRows.inc"
 
+// A build's first update that installs Extended Security Updates.
+struct FirstExtendedUpdate {
+  std::uint16_t build;
+  std::uint16_t ubr;
+};
+
+#include "lifecycle/ExtendedUpdateRows.inc"
+
 // Every row keyed as its release's key kind says: any build or service pack for a release of
 // one row a channel, a build or a service pack for the others.
 constexpr bool RowsKeyedAsTheirReleases() {
@@ -188,10 +196,10 @@ long detail::DaysSince1970(int year, int month, int day) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edition,
+TSupport detail::SupportOf(TWinRelease release, int build, int ubr, TServicingChannel edition,
                            int servicePack, const std::string& featureUpdate) {
-  TSupport support{ssUnknown, std::string(), std::string(), std::string(), {0, 0, 0},
-                   {0, 0, 0}, std::string(), kTableDate,    srNone,        ssUnknown};
+  TSupport support{ssUnknown,     std::string(), std::string(), std::string(), {0, 0, 0}, {0, 0, 0},
+                   std::string(), kTableDate,    srNone,        ssUnknown,     euUnknown};
   const TServicingChannel channel = MachineChannel(release, build, edition);
   support.Channel = ServicingChannelNames[channel];
   // Server 2003 R2 is serviced as Server 2003.
@@ -244,16 +252,34 @@ TSupport detail::SupportOf(TWinRelease release, int build, TServicingChannel edi
     support.ExtendedSecurityUpdatesEndDate = DateOf(row->esu);
   }
   support.Scope = Scope(release, *row, featureUpdate);
-  std::uint64_t now = 0;
-  if (!winapi::Current().GetSystemTimeAsFileTime(&now)) {
-    support.Reason = srClockUnread;
-    return support;
+  // Updates are cumulative: a UBR at or past its build's first ESU update holds its fixes. Below
+  // it, or where the table knows no such update, a machine has none while its release is still
+  // supported, and no UBR below the first can hold them.
+  bool installs = false;
+  bool firstKnown = false;
+  for (const FirstExtendedUpdate& extended : kFirstExtendedUpdates) {
+    if (extended.build != build) continue;
+    firstKnown = true;
+    installs = ubr >= extended.ubr;
   }
+  std::uint64_t now = 0;
+  const bool clock = winapi::Current().GetSystemTimeAsFileTime(&now);
   constexpr std::uint64_t kDay = 864000000000ull;  // in 100 ns
   const std::uint64_t epoch = winapi::kUnixEpochFileTime;
   const long today = now < epoch ? -1 : static_cast<long>((now - epoch) / kDay);
-  support.State = today > DaysOf(row->end) ? ssEnded : ssSupported;
-  if (row->esu != 0) support.ExtendedState = today > DaysOf(row->esu) ? ssEnded : ssSupported;
+  if (clock) {
+    support.State = today > DaysOf(row->end) ? ssEnded : ssSupported;
+    if (row->esu != 0) support.ExtendedState = today > DaysOf(row->esu) ? ssEnded : ssSupported;
+  } else {
+    support.Reason = srClockUnread;
+  }
+  if (row->esu == 0) {
+    support.ExtendedSecurityUpdates = euNotSold;
+  } else if (installs) {
+    support.ExtendedSecurityUpdates = support.ExtendedState == ssEnded ? euLapsed : euInstalled;
+  } else if (firstKnown || support.State == ssSupported) {
+    support.ExtendedSecurityUpdates = euNotInstalled;
+  }
   return support;
 }
 

@@ -14,8 +14,9 @@ long DaysSince1970(int year, int month, int day);
 constexpr int kServerAnnualBuild = 25398;
 
 // Until when a machine of that release, build (or service pack number) and edition's channel
-// gets security updates, against its clock; featureUpdate names the version in the scope.
-TSupport SupportOf(TWinRelease release, int build, TServicingChannel edition, int servicePack,
-                   const std::string& featureUpdate);
+// gets security updates, against its clock, and by its UBR whether it installs Extended Security
+// Updates; featureUpdate names the version in the scope.
+TSupport SupportOf(TWinRelease release, int build, int ubr, TServicingChannel edition,
+                   int servicePack, const std::string& featureUpdate);
 
 }  // namespace zorvik::detail

@@ -76,6 +76,8 @@ static_assert(CountOf(RestartReasonNames) == kRestartReasonCount, "a name for ea
 
 const char* const SupportStateNames[] = {"unknown", "supported", "ended"};
 
+const char* const ExtendedSecurityUpdatesNames[] = {"unknown", "not-sold", "not-installed",
+                                                    "installed", "lapsed"};
 const char* const SupportReasonNames[] = {
     "",
     "release-not-in-table",
@@ -92,6 +94,7 @@ const char* const ServicingChannelNames[] = {
     "iot-core", "server-ltsc", "server-semi-annual",   "server-annual", "fixed",
 };
 static_assert(CountOf(SupportStateNames) == ssEnded + 1, "a name for each state");
+static_assert(CountOf(ExtendedSecurityUpdatesNames) == euLapsed + 1, "a name for each state");
 static_assert(CountOf(SupportReasonNames) == srClockUnread + 1, "a name for each reason");
 static_assert(CountOf(ServicingChannelNames) == scChannelCount, "a name for each channel");
 

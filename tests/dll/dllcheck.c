@@ -49,7 +49,9 @@ __declspec(dllimport) AnyFunction KERNEL32 GetProcAddress(Handle module, const c
 #endif
 
 /* The last support text that the header names. */
-#ifdef ZORVIK_SUPPORT_REASON
+#if defined ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES
+#define LAST_SUPPORT_TEXT ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES
+#elif defined ZORVIK_SUPPORT_REASON
 #define LAST_SUPPORT_TEXT ZORVIK_SUPPORT_REASON
 #else
 #define LAST_SUPPORT_TEXT ZORVIK_SUPPORT_TABLE_DATE
@@ -400,6 +402,10 @@ static int Run(void) {
   PrintText("support.tableDate", dll.SupportText(ZORVIK_SUPPORT_TABLE_DATE, text, sizeof text));
 #ifdef ZORVIK_SUPPORT_REASON
   PrintText("support.reason", dll.SupportText(ZORVIK_SUPPORT_REASON, text, sizeof text));
+#endif
+#ifdef ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES
+  PrintText("support.extendedSecurityUpdates",
+            dll.SupportText(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES, text, sizeof text));
 #endif
 #ifdef ZORVIK_RESTART_FILE_RENAMES
   /* "restart 1 7": the bits pending, then the bits this Windows keeps. */

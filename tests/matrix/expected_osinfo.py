@@ -101,8 +101,9 @@ SERVERS_LTSC = {"Windows Server 2016", "Windows Server 2019", "Windows Server 20
                 "Windows Server 2025"}
 
 
-def expected_support(release, service_pack, feature_update, today):
-    """The JSON's "support" for a machine, on the day today ("2026-12-17")."""
+def expected_support(release, service_pack, feature_update, today, build=0, ubr=0):
+    """The JSON's "support" for a machine of that build and UBR, on the day today
+    ("2026-12-17")."""
     digits = "".join(c for c in service_pack.split(" ")[-1] if c.isdigit()) \
         if service_pack.startswith("Service Pack ") else ""
     if release in ("Windows 10", "Windows 11"):
@@ -117,7 +118,25 @@ def expected_support(release, service_pack, feature_update, today):
     # The table's one row without a date is of an edition that names no channel.
     return {"state": state, "channel": channel, "securityUpdatesEnd": end,
             "extendedSecurityUpdatesEnd": esu, "scope": scope, "tableDate": "2026-08",
-            "reason": "" if end else "edition-names-no-channel"}
+            "reason": "" if end else "edition-names-no-channel",
+            "extendedSecurityUpdates": extended(build, ubr, state, end, esu, today)}
+
+
+def extended(build, ubr, state, end, esu, today):
+    """Whether the machine installs Extended Security Updates: updates are cumulative, so it does
+    when an update of its build at or below its UBR holds fixes released after the end, as the
+    updates table's source dates them."""
+    if not end:
+        return "unknown"
+    if not esu:
+        return "not-sold"
+    rows = [r for r in updates.read(updates.SOURCE).rows.values() if r["build"] == build]
+    after = [r["ubr"] for r in rows
+             if (updates.fixes_of(r, rows) or {"released": None})["released"] and
+             updates.fixes_of(r, rows)["released"].isoformat() > end]
+    if any(first <= ubr for first in after):
+        return "lapsed" if today > esu else "installed"
+    return "not-installed" if after or state == "supported" else "unknown"
 
 
 def expected_update(build, ubr, support):
@@ -134,22 +153,17 @@ def expected_update(build, ubr, support):
         return update
     security = [r for r in rows if r["kind"] == "security"]
     row = next((r for r in rows if r["ubr"] == ubr), None)
-    # The day of the security fixes that the update holds.
     if ubr > rows[-1]["ubr"]:
         update.update(state="newer-than-table", newerSecurityUpdates=0)
-        day = security[-1]["released"].isoformat() if security else ""
     elif row is None:
         update.update(state="not-listed",
                       newerSecurityUpdates=len([r for r in security if r["ubr"] > ubr]))
-        day = ""
     else:
-        fixes = updates.fixes_of(row, rows)
-        day = fixes["released"].isoformat() if fixes else ""
         update.update(state="listed", released=row["released"].isoformat(), kb=row["kb"],
                       kind=row["kind"], newerSecurityUpdates=len(updates.lacked(row, security)))
-    update["extendedSecurityUpdates"] = bool(
-        day and support["securityUpdatesEnd"] and support["extendedSecurityUpdatesEnd"] and
-        day > support["securityUpdatesEnd"])
+    # The record's answer, which the support's statement above makes.
+    update["extendedSecurityUpdates"] = support["extendedSecurityUpdates"] in ("installed",
+                                                                              "lapsed")
     return update
 
 
@@ -226,7 +240,7 @@ def expected(raw, program_architecture, wine=None, today=None):
         host = " ".join(filter(None, [wine["hostSystem"], wine["hostRelease"]]))
         name += f", on Wine {wine['version']}" + (f" ({host})" if host else "")
     support = expected_support(release, raw.get("csd", "") if platform == 2 else "",
-                               feature_update, today or utc_today())
+                               feature_update, today or utc_today(), build, ubr)
     return {
         "name": name,
         "release": release,

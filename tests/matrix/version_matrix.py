@@ -97,8 +97,8 @@ def check_osinfo(machine, raw, state, osinfo, no_manifest):
 DLL_CHECKS = ["dllcheck_import.exe", "dllcheck_late.exe", "dllcheck_msvc.exe",
               "dllcheck_1_2_0.exe"]
 # The answers that a program built against an older header does not ask for: what it lacks.
-NOT_IN_HEADER = {"dllcheck_1_2_0.exe": {"support.reason", "restart", "secureBoot",
-                                        "secureBoot.status"}}
+NOT_IN_HEADER = {"dllcheck_1_2_0.exe": {"support.reason", "support.extendedSecurityUpdates",
+                                        "restart", "secureBoot", "secureBoot.status"}}
 # What osinfo's JSON adds to the DLL's: the installed update, by osinfo's own copy of the updates
 # table, which the DLL does not carry.
 OSINFO_ONLY = {"update"}
@@ -150,7 +150,8 @@ def support_answers(osinfo):
                        f"{number(support['extendedSecurityUpdatesEnd'])}",
             **{f"support.{key}": support[key]
                for key in ("state", "channel", "securityUpdatesEnd",
-                           "extendedSecurityUpdatesEnd", "tableDate", "reason")}}
+                           "extendedSecurityUpdatesEnd", "tableDate", "reason",
+                           "extendedSecurityUpdates")}}
 
 
 def restart_answers(osinfo):

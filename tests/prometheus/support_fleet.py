@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""support_fleet.py machines [--names=NAME,...] STATE FLEET OSINFO-X86 | count FLEET RULES: a
+"""support_fleet.py machines [--names=NAME,...] [--dll=DIR] STATE FLEET OSINFO-X86 | count FLEET
+RULES: a
 fleet of emulated machines, each with its own node_exporter, counted by one Prometheus with the
 rules. The machines: every Windows that Wine can pretend to be, with the 32-bit osinfo, and the
 64-bit osinfo on win7, win8, win81 and win10, whose files and JSON the version matrix leaves in
 FLEET as it makes each version; and real builds presented to Wine through the registry (Windows
 Server 2016, 2019, 2022 and 2025, Server 2012 R2, Windows 10 22H2 and Windows 11 24H2), each
 checked to be presented (presented.py), whose files and JSON "machines" leaves in FLEET the
-same way, in the session STATE (those of --names, so that parts run side by side); the
-prefix's registry is put back as it was. "count" takes every machine's files from FLEET: each
+same way, in the session STATE (those of --names, so that parts run side by side), with the
+DLL's C programs of DIR asked on two of them (DLL_ASKED); the prefix's registry is put back as it
+was. "count" takes every machine's files from FLEET: each
 machine's textfile must describe the machine that its JSON describes, both must be what osinfo
 1.2.0 answered there (unchanged.py), and its "support" must be what the tests' own statement of
 Microsoft's dates says; Prometheus's HTTP API must give each machine's release, feature update
@@ -38,6 +40,7 @@ LIFECYCLE = os.path.join(HERE, "..", "..", "tools", "lifecycle.py")
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
+import lifecycle  # noqa: E402  the lifecycle table
 import unchanged  # noqa: E402  what osinfo 1.2.0 answered
 import updates  # noqa: E402  the monthly updates table
 import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
@@ -92,6 +95,8 @@ PRESENTED = {
 }
 # The updates table of the server, from its one source.
 UPDATES = updates.read(updates.SOURCE)
+# Each ESU build's first update that installs them, as the library has it.
+FIRST_ESU = updates.first_esu_ubrs(UPDATES, updates.esu_ends(lifecycle.read(lifecycle.SOURCE)[0]))
 SECURITY_19045 = sorted(ubr for (build, ubr, line), row in UPDATES.rows.items()
                         if build == 19045 and not line and row["kind"] == "security")
 LAST_BEFORE_ESU = 6456  # 19045.6456 of 2025-10-14, the last day of Windows 10's own updates
@@ -206,9 +211,17 @@ def textfile_problems(folder, answers):
     return [] if got == want else [f"the textfile {got} is another machine than the JSON {want}"]
 
 
-def make_machines(state, fleet, osinfo32, names):
+# The machines on which the DLL's C programs are asked too, each answer held to osinfo's JSON:
+# one that installs Extended Security Updates and one on the update before them, which the JSON
+# tells apart (support_failures).
+DLL_ASKED = {"win10-newest", "win10-last"}
+
+
+def make_machines(state, fleet, osinfo32, names, dll_dir=None):
     """The builds of names presented here in turn, in PRESENTED's order, each machine's textfile
-    and JSON in FLEET/name, each taken from one state that is checked to be the machine's."""
+    and JSON in FLEET/name, each taken from one state that is checked to be the machine's; with
+    dll_dir, the DLL's programs beside it asked on DLL_ASKED's machines, which raises
+    RuntimeError where they differ from osinfo."""
     built = {name: build_machine(name, *PRESENTED[name][0], UBRS.get(name))
              for name in PRESENTED if name in names}
     written = {name: {**RESTARTS.get(name, {}), **SECURE_BOOT.get(name, {})} for name in built}
@@ -239,6 +252,13 @@ def make_machines(state, fleet, osinfo32, names):
             if name in SECURE_BOOT:
                 with open(os.path.join(folder, "osinfo.txt"), "wb") as f:
                     f.write(run(SESSION, "run", state, osinfo32))
+            if dll_dir and name in DLL_ASKED:
+                failures = version_matrix.dll_programs_failures(state, dll_dir, answers)
+                if failures:
+                    raise RuntimeError(f"{name}: the DLL differs from osinfo:\n" +
+                                       "\n".join(failures))
+                print(f"  {name}: the DLL's programs answer as osinfo does, "
+                      f"extendedSecurityUpdates {answers['support']['extendedSecurityUpdates']!r}")
             if written[name]:
                 write_values(state, {place: None for place in written[name]})
     finally:
@@ -310,7 +330,8 @@ def support_failures(machines, today):
             continue
         csd = next((line[25:] for line in answers["report"]
                     if line.startswith("Win32CSDVersion".ljust(22))), "")
-        want = expected_support(answers["release"], csd, answers["featureUpdate"], today)
+        want = expected_support(answers["release"], csd, answers["featureUpdate"], today,
+                                answers["build"], answers["ubr"])
         if support != want:
             failures.append(f"{name}: support {support}, not {want}")
         # Wine's versions are all past their dates.
@@ -540,6 +561,16 @@ def observe(port, machines):
             failures.append(f"{name}: osinfo's extendedSecurityUpdates "
                             f"{answers.get('update', {}).get('extendedSecurityUpdates')!r}, "
                             f"not {installs} (its update of {day}, its end {end!r})")
+        # The record's own answer, which the DLL and the package give too.
+        lapsed = paid and int(seconds(paid)) + 86400 <= now
+        record = ("unknown" if not own else "not-sold" if not paid else
+                  ("lapsed" if lapsed else "installed") if installs else
+                  "not-installed" if answers["build"] in FIRST_ESU or
+                  answers["support"]["state"] == "supported" else "unknown")
+        if answers["support"].get("extendedSecurityUpdates") != record:
+            failures.append(f"{name}: support.extendedSecurityUpdates "
+                            f"{answers['support'].get('extendedSecurityUpdates')!r}, not "
+                            f"{record!r}")
         if installs:
             end = paid
             if int(seconds(end)) + 86400 > now:
@@ -695,11 +726,14 @@ def machines(args):
         unknown = [name for name in names if name not in PRESENTED]
         if unknown:
             sys.exit(f"--names: {','.join(unknown)} is not one of {','.join(PRESENTED)}")
+    dll_dir = None
+    if args and args[0].startswith("--dll="):
+        dll_dir = args.pop(0).partition("=")[2]
     if len(args) != 3:
         sys.exit(__doc__)
     state, fleet, osinfo32 = args
     began = time.monotonic()
-    make_machines(state, os.path.abspath(fleet), osinfo32, names)
+    make_machines(state, os.path.abspath(fleet), osinfo32, names, dll_dir)
     print(f"  {len(names)} machines' files in {time.monotonic() - began:.1f} s")
     return 0
 

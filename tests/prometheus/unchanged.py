@@ -12,7 +12,7 @@ import re
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "answers-1.2.0.json")
 # The JSON's keys (an object's as "object.key") and the Prometheus text's lines that later
 # versions add, by their start.
-ADDED_KEYS = {"support.reason", "restart", "restart.pending", "restart.windowsUpdate",
+ADDED_KEYS = {"support.reason", "support.extendedSecurityUpdates", "restart", "restart.pending", "restart.windowsUpdate",
               "restart.servicing", "restart.fileRenames", "secureBoot",
               *(f"secureBoot.{key}" for key in ("firmware", "firmwareType", "state",
                                                 "uefiSecureBootEnabled", "status", "error",

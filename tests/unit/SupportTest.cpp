@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <zorvik/WinInfo.h>
 #include <zorvik/osinfo.h>
@@ -276,6 +277,70 @@ TEST(SupportClock, EitherSideOfTheEnd) {
   EXPECT_EQ(support.SecurityUpdatesEnd, "2027-10-12");
 }
 
+// Whether the machine installs Extended Security Updates, by its build and UBR against each
+// build's first update that holds fixes released after its release's last day, and by the clock
+// against the ESU's last day; the same in the JSON and the C face.
+TEST(ExtendedSecurityUpdates, ByTheUpdateAndTheClock) {
+  const Machine server2012 = Ubr(Fixed(6, 2, 9200, "", 0, 3), 0);
+  const Machine server2012R2 = Ubr(Fixed(6, 3, 9600, "", 0, 3), 0);
+  const Machine server2016 = Server(14393);
+  struct Row {
+    const char* what;
+    Machine machine;
+    std::uint32_t ubr;
+    std::uint64_t now;
+    const char* esu;
+  };
+  const Row rows[] = {
+      // Windows 10 22H2: the first ESU update is 19045.6575, November 2025's.
+      {"10 22H2: the first ESU update", Ws(19045, kPro), 6575, kToday, "installed"},
+      {"10 22H2: just below it", Ws(19045, kPro), 6574, kToday, "not-installed"},
+      {"10 22H2: out-of-band, holding October's fixes", Ws(19045, kPro), 6466, kToday,
+       "not-installed"},
+      {"10 22H2: the last update before ESU", Ws(19045, kPro), 6456, kToday, "not-installed"},
+      {"10 22H2: August 2026's", Ws(19045, kEnterprise), 7663, kToday, "installed"},
+      {"10 22H2: newer than the table", Ws(19045, kPro), 9000, kToday, "installed"},
+      {"10 22H2: on the ESU's last day", Ws(19045, kPro), 7663, Midnight(2028, 10, 11) - 1,
+       "installed"},
+      {"10 22H2: the day after it", Ws(19045, kPro), 7663, Midnight(2028, 10, 11), "lapsed"},
+      {"10 22H2: no UBR", Ws(19045, kPro), 0, kToday, "not-installed"},
+      // Server 2012 and 2012 R2: their ESU ended on 2026-10-13.
+      {"2012: the first ESU update", server2012, 24569, Midnight(2026, 10, 13), "installed"},
+      {"2012: the day after the ESU's last", server2012, 24569, Midnight(2026, 10, 14), "lapsed"},
+      {"2012: just below the first", server2012, 24568, Midnight(2026, 10, 13), "not-installed"},
+      {"2012 R2: the first ESU update", server2012R2, 21668, Midnight(2026, 10, 13), "installed"},
+      {"2012 R2: just below the first", server2012R2, 21667, kToday, "not-installed"},
+      {"2012 R2: lapsed", server2012R2, 22000, kToday, "lapsed"},
+      // Windows 8 and 8.1 share those builds, and no ESU are sold for them.
+      {"8 on 2012's build", Ubr(Fixed(6, 2, 9200, "", 0), 0), 24569, kToday, "not-sold"},
+      {"8.1 on 2012 R2's build", Ubr(Fixed(6, 3, 9600, "", 0), 0), 21668, kToday, "not-sold"},
+      // Server 2016 sells ESU from 2027-01-13: none of its updates in the table holds them yet.
+      {"2016 while supported", server2016, 8000, kToday, "not-installed"},
+      {"2016 after its last day", server2016, 9000, Midnight(2027, 2, 10), "unknown"},
+      {"7 SP1: no update of its build known", Win7(), 0, kToday, "unknown"},
+      {"11 24H2: none sold", Ws(26100, kEnterprise), 2605, kToday, "not-sold"},
+      {"a build newer than the table", Ws(28100, kPro), 5, kToday, "unknown"},
+      // No clock: the update still says that it installs them.
+      {"10 22H2 without a clock", Ws(19045, kPro), 7663, 0, "installed"},
+  };
+  for (const Row& row : rows) {
+    Machine m = Ubr(row.machine, row.ubr);
+    if (row.now != 0) m.fileTime = row.now;
+    Boot boot(m);
+    const TSupport support = TWinInfo::Support();
+    EXPECT_EQ(ExtendedSecurityUpdatesNames[support.ExtendedSecurityUpdates], std::string(row.esu))
+        << row.what;
+    std::vector<std::string> errors;
+    EXPECT_NE(OSInfoJson(errors).find("\"extendedSecurityUpdates\": \"" + std::string(row.esu) +
+                                      "\"\n  }"),
+              std::string::npos)
+        << row.what;
+    char text[32] = "";
+    ZorvikOSInfoSupportText(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES, text, sizeof text);
+    EXPECT_EQ(std::string(text), row.esu) << row.what;
+  }
+}
+
 TEST(SupportScope, SaysWhatTheDateIsFor) {
   struct Row {
     Machine machine;
@@ -313,8 +378,9 @@ TEST(SupportText, TheCFaceTextsAndTheirNumbers) {
   EXPECT_EQ(text(ZORVIK_SUPPORT_SCOPE), "every edition of version 22H2");
   EXPECT_EQ(text(ZORVIK_SUPPORT_TABLE_DATE), "2026-08");
   EXPECT_EQ(text(ZORVIK_SUPPORT_REASON), "");
+  EXPECT_EQ(text(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES), "not-installed");
   EXPECT_EQ(text(-1), "<refused>");
-  EXPECT_EQ(text(ZORVIK_SUPPORT_REASON + 1), "<refused>");
+  EXPECT_EQ(text(ZORVIK_SUPPORT_EXTENDED_SECURITY_UPDATES + 1), "<refused>");
   // Where it is unknown, the reason says why.
   Machine newer = Ws(28100, kPro);
   newer.fileTime = kToday;
@@ -375,7 +441,7 @@ TEST(ServerTable, IsTheLibrarysOwnLookup) {
       // The channels that an edition can name.
       for (int channel = scNone; channel <= scIotCore; ++channel) {
         const TSupport support =
-            detail::SupportOf(static_cast<TWinRelease>(release), build,
+            detail::SupportOf(static_cast<TWinRelease>(release), build, 0,
                               static_cast<TServicingChannel>(channel), servicePack, std::string());
         const struct {
           const char* which;

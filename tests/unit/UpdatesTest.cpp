@@ -61,20 +61,33 @@ TEST(UpdateLine, WhatTheTableSaysOfEachUpdate) {
   for (const Row& row : rows) EXPECT_EQ(UpdateLine(row.build, row.ubr), row.line) << row.what;
 }
 
-zorvik::TSupport Ended(zorvik::TDate end, zorvik::TDate esu, zorvik::TSupportState esuState) {
+zorvik::TSupport Ended(zorvik::TDate end, zorvik::TDate esu, zorvik::TSupportState esuState,
+                       zorvik::TExtendedSecurityUpdates installs = zorvik::euUnknown) {
   const auto text = [](zorvik::TDate d) {
     if (d.Year == 0) return std::string();
     const auto two = [](int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); };
     return std::to_string(d.Year) + "-" + two(d.Month) + "-" + two(d.Day);
   };
-  return {zorvik::ssEnded, "fixed",   text(end),      text(esu), end, esu,
-          std::string(),   "2026-08", zorvik::srNone, esuState};
+  return {zorvik::ssEnded, "fixed",   text(end),      text(esu), end,     esu,
+          std::string(),   "2026-08", zorvik::srNone, esuState,  installs};
 }
 
-TEST(SupportLine, ExtendedSecurityUpdatesByTheInstalledUpdate) {
-  const zorvik::TSupport win10 = Ended({2025, 10, 14}, {2028, 10, 10}, zorvik::ssSupported);
-  const zorvik::TSupport server2012 = Ended({2023, 10, 10}, {2026, 10, 13}, zorvik::ssEnded);
-  const zorvik::TSupport noEsu = Ended({2024, 6, 11}, {0, 0, 0}, zorvik::ssUnknown);
+// Whether the machine installs them is the record's (SupportTest holds the decision): osinfo
+// says it with the installed update, as the table has it.
+TEST(SupportLine, ExtendedSecurityUpdatesAsTheRecordSays) {
+  using zorvik::euInstalled;
+  const zorvik::TDate win10End{2025, 10, 14}, win10Esu{2028, 10, 10};
+  const zorvik::TSupport installs = Ended(win10End, win10Esu, zorvik::ssSupported, euInstalled);
+  const zorvik::TSupport notYet =
+      Ended(win10End, win10Esu, zorvik::ssSupported, zorvik::euNotInstalled);
+  const zorvik::TSupport lapsed =
+      Ended({2023, 10, 10}, {2026, 10, 13}, zorvik::ssEnded, zorvik::euLapsed);
+  const zorvik::TSupport notSold =
+      Ended({2024, 6, 11}, {0, 0, 0}, zorvik::ssUnknown, zorvik::euNotSold);
+  const zorvik::TSupport unknown = Ended(win10End, win10Esu, zorvik::ssSupported);
+  zorvik::TSupport supported = installs;
+  supported.State = zorvik::ssSupported;
+  supported.Scope = "Windows 10, version 22H2";
   struct Row {
     const char* what;
     const zorvik::TSupport& support;
@@ -84,35 +97,32 @@ TEST(SupportLine, ExtendedSecurityUpdatesByTheInstalledUpdate) {
     bool json;  // the JSON's "extendedSecurityUpdates"
   };
   const Row rows[] = {
-      {"an ESU update", win10, 19045, 7663,
+      {"an ESU update", installs, 19045, 7663,
        "Support: security updates ended 2025-10-14; this machine installs Extended Security "
        "Updates (19045.7663 of 2026-08-11), sold until 2028-10-10.",
        true},
-      {"the first", win10, 19045, 6575,
-       "Support: security updates ended 2025-10-14; this machine installs Extended Security "
-       "Updates (19045.6575 of 2025-11-11), sold until 2028-10-10.",
-       true},
-      // An out-of-band update after the end holds the fixes of the security update before it.
-      {"the fix of ESU's enrollment, for every machine", win10, 19045, 6466,
-       "Support: ended on 2025-10-14; paid Extended Security Updates until 2028-10-10.", false},
-      {"out-of-band after an ESU update", win10, 19045, 6693,
-       "Support: security updates ended 2025-10-14; this machine installs Extended Security "
-       "Updates (19045.6693 of 2025-12-18), sold until 2028-10-10.",
-       true},
-      {"newer than the table", win10, 19045, 8000,
+      {"newer than the table", installs, 19045, 8000,
        "Support: security updates ended 2025-10-14; this machine installs Extended Security "
        "Updates (19045.8000, newer than the table of 2026-12), sold until 2028-10-10.",
        true},
-      {"the last update before ESU", win10, 19045, 6456,
+      {"a UBR the table lacks", installs, 19045, 6600,
+       "Support: security updates ended 2025-10-14; this machine installs Extended Security "
+       "Updates (19045.6600, not in the table of 2026-12), sold until 2028-10-10.",
+       true},
+      {"not installed", notYet, 19045, 6456,
        "Support: ended on 2025-10-14; paid Extended Security Updates until 2028-10-10.", false},
-      {"a UBR the table lacks", win10, 19045, 6500,
-       "Support: ended on 2025-10-14; paid Extended Security Updates until 2028-10-10.", false},
-      {"ESU over", server2012, 9200, 26434,
+      {"ESU over", lapsed, 9200, 26434,
        "Support: ended on 2023-10-10; the Extended Security Updates that this machine installed "
        "(9200.26434 of 2026-10-13) ended on 2026-10-13.",
        true},
-      {"updates after the end, with no ESU sold", noEsu, 19044, 7663,
-       "Support: ended on 2024-06-11.", false},
+      {"none sold", notSold, 19044, 7663, "Support: ended on 2024-06-11.", false},
+      {"unknown", unknown, 19045, 7663,
+       "Support: ended on 2025-10-14; paid Extended Security Updates until 2028-10-10.", false},
+      // Only once the release's own security updates have ended.
+      {"supported", supported, 19045, 7663,
+       "Support: security updates until 2025-10-14 (Windows 10, version 22H2); paid Extended "
+       "Security Updates until 2028-10-10.",
+       true},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(SupportLine(row.support, "22H2", row.build, row.ubr), row.line) << row.what;
