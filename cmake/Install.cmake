@@ -96,13 +96,14 @@ if(TARGET ZorvikDemo)
   install(TARGETS ZorvikDemo osinfo RUNTIME DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
   # And a fleet's Prometheus and Alertmanager, as the rules' folder: the rules, the lifecycle
   # and updates tables that the server keeps, its Secure Boot certificates' rules, the two
-  # configurations and the targets they name.
+  # configurations and the targets they name; the Grafana dashboard and the console pages.
   install(FILES ${generated}/README.txt LICENSE prometheus/zorvik_osinfo.rules.yml
     prometheus/zorvik_lifecycle.rules.yml prometheus/zorvik_updates.rules.yml
-    prometheus/zorvik_secure_boot.rules.yml
-    prometheus/prometheus.yml prometheus/alertmanager.yml
+    prometheus/zorvik_secure_boot.rules.yml prometheus/zorvik_osinfo.global.rules.yml
+    prometheus/prometheus.yml prometheus/alertmanager.yml prometheus/zorvik_fleet.dashboard.json
     DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
-  install(DIRECTORY prometheus/targets DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
+  install(DIRECTORY prometheus/targets prometheus/consoles DESTINATION . COMPONENT program
+    EXCLUDE_FROM_ALL)
   list(APPEND CPACK_COMPONENTS_ALL program)
   set(CPACK_ARCHIVE_PROGRAM_FILE_NAME ZorvikDemo-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 endif()

@@ -23,7 +23,8 @@ set(msi ${CMAKE_BINARY_DIR}/ZorvikOSInfo-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}
 set(rules ${PROJECT_SOURCE_DIR}/prometheus/zorvik_osinfo.rules.yml
     ${PROJECT_SOURCE_DIR}/prometheus/zorvik_lifecycle.rules.yml
     ${PROJECT_SOURCE_DIR}/prometheus/zorvik_updates.rules.yml
-    ${PROJECT_SOURCE_DIR}/prometheus/zorvik_secure_boot.rules.yml)
+    ${PROJECT_SOURCE_DIR}/prometheus/zorvik_secure_boot.rules.yml
+    ${PROJECT_SOURCE_DIR}/prometheus/zorvik_osinfo.global.rules.yml)
 # Both architectures' MSIs, every version: one product on a machine, one task.
 set(upgrade_code "{DCF96F9E-8F82-4307-AA15-7CF31A828A5C}")
 # What wixl cannot write, made so after it: the two rollback actions, which it writes as

@@ -43,7 +43,8 @@ if [ -f "$build/app/ZorvikDemo.exe" ]; then
     system=win64 objdump=x86_64-w64-mingw32-objdump
   fi
   unpack "ZorvikDemo-$version-$system.zip"
-  fleet="zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml zorvik_updates.rules.yml zorvik_secure_boot.rules.yml prometheus.yml alertmanager.yml
+  fleet="zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml zorvik_updates.rules.yml zorvik_secure_boot.rules.yml zorvik_osinfo.global.rules.yml prometheus.yml alertmanager.yml
+    zorvik_fleet.dashboard.json consoles/zorvik-fleet.html consoles/zorvik-machine.html
     targets/windows.yml targets/pushgateway.yml targets/alertmanagers.yml"
   for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE $fleet; do
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
@@ -84,10 +85,10 @@ if [ -f "$build/app/ZorvikDemo.exe" ]; then
   found=$(cd "$out/zip" && find . -type f ! -name '*.msi' | sed 's|^\./||' | sort | tr '\n' ' ')
   # msiextract names the 32-bit Program Files, and no folder for the 64-bit one.
   folder=$([ $system = win32 ] && echo "Program Files/Zorvik" || echo "Zorvik")
-  want="$folder/osinfo.exe $folder/prometheus/zorvik_lifecycle.rules.yml $folder/prometheus/zorvik_osinfo.rules.yml $folder/prometheus/zorvik_secure_boot.rules.yml $folder/prometheus/zorvik_updates.rules.yml "
+  want="$folder/osinfo.exe $folder/prometheus/zorvik_lifecycle.rules.yml $folder/prometheus/zorvik_osinfo.global.rules.yml $folder/prometheus/zorvik_osinfo.rules.yml $folder/prometheus/zorvik_secure_boot.rules.yml $folder/prometheus/zorvik_updates.rules.yml "
   [ "$found" = "$want" ] || { echo "$msi: holds $found, not $want"; exit 1; }
   cmp -s "$out/zip/$folder/osinfo.exe" "$build/osinfo/osinfo.exe" || { echo "$msi: not the osinfo built"; exit 1; }
-  for f in zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml zorvik_updates.rules.yml zorvik_secure_boot.rules.yml; do
+  for f in zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml zorvik_updates.rules.yml zorvik_secure_boot.rules.yml zorvik_osinfo.global.rules.yml; do
     cmp -s "$out/zip/$folder/prometheus/$f" "$source/prometheus/$f" || { echo "$msi: $f is not the source's"; exit 1; }
   done
   [ $system = win32 ] && "$here/check-loader.py" "$out/zip/$folder/osinfo.exe"

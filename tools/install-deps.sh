@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, when missing: the Debian packages
 # (among them Prometheus, node_exporter, the Pushgateway and Alertmanager that the fleet test
-# runs, wixl and msitools, which build and read the MSIs, and Go and Rust's Windows target for
-# the DLL page's examples),
+# runs, wixl and msitools, which build and read the MSIs, Go and Rust's Windows target for
+# the DLL page's examples, and Chromium, which opens the console pages),
 # the sources that the 486 run-time is built from (gcc-12-source, and a deb-src
 # line for mingw-w64's), and 32-bit Wine, which the tests run the shipped 32-bit
 # program with. Where the
@@ -16,7 +16,7 @@ packages=(
   wine wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip curl python3 pkgconf
   gcc-12-source patch patchutils
   prometheus prometheus-node-exporter prometheus-pushgateway prometheus-alertmanager wixl msitools
-  golang-go rustc libstd-rust-dev-windows
+  golang-go rustc libstd-rust-dev-windows chromium
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

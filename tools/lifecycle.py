@@ -179,6 +179,10 @@ def rules(rows, table_date, sources):
         "      - record: zorvik_lifecycle_table_info",
         "        expr: vector(1)",
         f"        labels: {{table_date: {quoted(table_date)}}}",
+        "      # The first day of the month of the table's facts: how old the table is.",
+        "      - record: zorvik_lifecycle_table_date_timestamp_seconds",
+        f"        expr: vector({seconds(parse_date(table_date + '-01', 'table_date'))})",
+        f"        labels: {{table_date: {quoted(table_date)}}}",
     ]
     for release, key, channel, row in resolved(rows):
         kind, _, number = key.partition(" ")

@@ -223,6 +223,10 @@ def rules(table, sources, firsts=None):
                 lines += rule("zorvik_update_next_security_released_timestamp_seconds",
                               seconds(first["released"]),
                               f"{first['kb'] or 'no KB'}, {first['released'].isoformat()}", key)
+    # The newest row's day: how old the table is.
+    newest = max(row["released"] for row in table.rows.values())
+    lines += rule("zorvik_updates_table_newest_released_timestamp_seconds", seconds(newest),
+                  newest.isoformat(), labels(table_date=date))
     # Last: each of the group's evaluations records it once every row is recorded, so that the
     # rules that wait for the table see all of it.
     lines += ["      - record: zorvik_updates_table_info", "        expr: vector(1)",

@@ -232,6 +232,9 @@ def shipped_config(prometheus_dir, folder, jobs, alertmanagers=(), lifecycle_rul
     shipped_copy(os.path.join(prometheus_dir, "zorvik_secure_boot.rules.yml"),
                  os.path.join(folder, "zorvik_secure_boot.rules.yml"), {**group, **wait})
     shutil.copy(os.path.join(prometheus_dir, "zorvik_lifecycle.rules.yml"), folder)
+    shutil.copy(os.path.join(prometheus_dir, "zorvik_osinfo.global.rules.yml"), folder)
+    shutil.copytree(os.path.join(prometheus_dir, "consoles"), os.path.join(folder, "consoles"),
+                    dirs_exist_ok=True)
     if lifecycle_rules is not None:
         with open(os.path.join(folder, "zorvik_lifecycle.rules.yml"), "w") as f:
             f.write(lifecycle_rules)

@@ -40,6 +40,7 @@ LIFECYCLE = os.path.join(HERE, "..", "..", "tools", "lifecycle.py")
 sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
+import fleet_views  # noqa: E402  the dashboard's queries and the console pages
 import lifecycle  # noqa: E402  the lifecycle table
 import unchanged  # noqa: E402  what osinfo 1.2.0 answered
 import updates  # noqa: E402  the monthly updates table
@@ -415,7 +416,10 @@ def fleet_failures(machines, folders, root, prometheus_dir):
         prometheus = start(["prometheus", f"--config.file={config}",
                             f"--storage.tsdb.path={os.path.join(root, 'tsdb')}",
                             f"--web.listen-address=127.0.0.1:{prometheus_port}",
-                            "--rules.alert.resend-delay=1s"], log, servers)
+                            "--rules.alert.resend-delay=1s",
+                            f"--web.console.templates={os.path.join(root, 'config', 'consoles')}",
+                            f"--web.console.libraries={fleet_views.CONSOLE_LIBRARIES}"],
+                           log, servers)
         wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", prometheus, log)
         deadline = time.monotonic() + 90
         while True:
@@ -425,6 +429,11 @@ def fleet_failures(machines, folders, root, prometheus_dir):
             time.sleep(1)
         if failures:
             return failures
+        # The dashboard's queries and the console pages, on the same machines.
+        pictures = os.path.join(os.path.dirname(root), "pictures")
+        os.makedirs(pictures, exist_ok=True)
+        failures += fleet_views.dashboard_failures(prometheus_port, machines, expected)
+        failures += fleet_views.console_failures(prometheus_port, machines, expected, pictures)
         print(f"  Prometheus: {report}; {len(ports)} node_exporters, {len(machines) - len(ports)} "
               f"machines through the Pushgateway; "
               f"{time.monotonic() - began:.1f} s from the first start to every answer; "
@@ -661,7 +670,19 @@ def observe(port, machines):
                       f"updates ({', '.join(sorted(unsupported))}), {len(on_esu)} on Extended "
                       f"Security Updates ({', '.join(sorted(on_esu))})"), \
         {"unsupported": unsupported, "ends_soon": ends_soon, "update_behind": update_behind,
-         "secure_boot_old": SECURE_BOOT_OLD & set(machines)}
+         "secure_boot_old": SECURE_BOOT_OLD & set(machines), "on_esu": on_esu,
+         "behind": want_behind, "waiting": set(want_waiting),
+         "secure_boot_on": secure_boot_on(machines)}
+
+
+def secure_boot_on(machines):
+    """{status: machines} of the machines with Secure Boot on, by their JSONs."""
+    on = {}
+    for answers in machines.values():
+        secure_boot = answers.get("secureBoot") or {}
+        if secure_boot.get("state") == "on":
+            on[secure_boot.get("status") or ""] = on.get(secure_boot.get("status") or "", 0) + 1
+    return on
 
 
 def secure_boot_series_failures(port, machines):
@@ -676,10 +697,7 @@ def secure_boot_series_failures(port, machines):
         for name, answers in machines.items()}
     if stored != want:
         failures.append(f"zorvik_secure_boot_info: {stored}, the JSONs {want}")
-    on = {}
-    for name, (_, state, status) in want.items():
-        if state == "on":
-            on[status or ""] = on.get(status or "", 0) + 1
+    on = secure_boot_on(machines)
     counted = {c["metric"].get("status", ""): int(c["value"][1])
                for c in query(port, "status:zorvik_secure_boot_on:count")}
     if counted != on:
