@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""bench/fleet_bench.py [MACHINES [SECONDS]]: the fleet's rules at a fleet's scale. MACHINES
+"""bench/fleet_bench.py [MACHINES [SECONDS]] [--shards N]: the fleet's rules at a fleet's scale. MACHINES
 (10,000) synthetic machines, each with osinfo's series as osinfo 1.3.0 writes them and an
 instance label of its own and one of 20 sites, as a target's labels arrive, of a fleet's mix
 (MIX: 40 % Windows 11, most of it still supported, a third Windows 10 22H2, which its updates
@@ -12,11 +12,15 @@ and evaluates the rules, every 15 s (the groups of a minute's interval of their 
 minute) for SECONDS (180). Prints the series, each rule group's
 prometheus_rule_group_last_duration_seconds (the median and the largest of its evaluations after
 the first minute, in which every series and alert is made anew), the slowest rules, and
-Prometheus's resident memory. A benchmark, not a test: the figures depend on the machine. Every
-server listens on 127.0.0.1 and is stopped at the end."""
+Prometheus's resident memory. With --shards N, N shards of the program ZIP's
+prometheus.shard.yml, each its own node_exporter with the machines whose instance hashes to it (as
+the shard's relabelling keeps them), and a global Prometheus of prometheus.global.yml that
+federates their partial counts: each server prints its groups and memory, and the global what it
+counts. A benchmark, not a test: the figures depend on the machine. Every server listens on
+127.0.0.1 and is stopped at the end."""
+import hashlib
 import json
 import os
-import random
 import re
 import shutil
 import statistics
@@ -32,156 +36,10 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "prometheus"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "matrix"))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-import lifecycle  # noqa: E402
-import updates  # noqa: E402
 from fleet import free_port, query, shipped_config, stop, wait_ready  # noqa: E402
+from synthetic_fleet import textfile  # noqa: E402
 
 GOAL_SECONDS = 1.0
-
-
-# The fleet's mix, as a share of the machines for each kind of release: mostly Windows 11 (most of
-# it on a feature update still supported) and Windows 10 22H2, some servers, a few older machines
-# and a few that no table dates.
-MIX = [(0.32, lambda release, key, channel, ended: release == "Windows 11" and not ended),
-       (0.08, lambda release, key, channel, ended: release == "Windows 11" and ended),
-       (0.34, lambda release, key, channel, ended: release == "Windows 10" and
-        key == "build 19045"),
-       (0.04, lambda release, key, channel, ended: release == "Windows 10" and
-        key != "build 19045"),
-       (0.14, lambda release, key, channel, ended: release.startswith("Windows Server 20")),
-       (0.05, lambda release, key, channel, ended: release in (
-           "Windows 7", "Windows 8.1", "Windows Server 2012 R2", "Windows XP"))]
-
-
-def machine_kinds():
-    """[(share, [(release, build, channel, service pack, end seconds or None, state, ESU end
-    seconds or None)])]: the server table's rows by MIX, and a few that no table dates (3 %): an
-    XP before its first service pack, a build newer than the table, an edition that names no
-    channel."""
-    rows, _ = lifecycle.read(lifecycle.SOURCE)
-    kinds = [(share, []) for share, _ in MIX]
-    for release, key, channel, row in lifecycle.resolved(rows):
-        kind, _, number = key.partition(" ")
-        build = number if kind == "build" else "9600"
-        sp = number if kind == "sp" else "0"
-        end = lifecycle.seconds(row["end"])
-        esu = lifecycle.seconds(row["esu"]) if row["esu"] else None
-        state = "ended" if end + 86400 <= time.time() else "supported"
-        for (share, wanted), (_, bucket) in zip(MIX, kinds):
-            if wanted(release, key, channel, state == "ended"):
-                bucket.append((release, build, channel, sp, end, state, esu))
-    kinds.append((0.03, [("Windows XP", "2600", "fixed", "0", None, "ended", None),
-                         ("Windows 11", "28100", "home-pro", "0", None, "unknown", None),
-                         ("Windows 11", "26100", "", "0", None, "unknown", None)]))
-    return kinds
-
-
-def pick(kinds):
-    at = random.random() * sum(share for share, _ in kinds)
-    for share, bucket in kinds:
-        at -= share
-        if at < 0:
-            return random.choice(bucket)
-    return random.choice(kinds[-1][1])
-
-
-def update_builds():
-    """{build: [UBR of each update of its first line, oldest first]}, of the updates table."""
-    builds = {}
-    for (build, ubr, line) in sorted(updates.read(updates.SOURCE).rows):
-        if not line:
-            builds.setdefault(str(build), []).append(ubr)
-    return builds
-
-
-def machine_ubr(builds, build):
-    """A machine's UBR: of a build the updates table has, its newest update for most machines
-    (UPDATED of them), else one of its last year's; else any."""
-    known = builds.get(build)
-    if not known:
-        return random.randint(1, 6000)
-    return known[-1] if random.random() < UPDATED else random.choice(known[-12:])
-
-
-# The share of machines on their build's newest update.
-UPDATED = 0.7
-# The share of machines waiting for a restart, by reason.
-RESTARTING = {"windows-update": 0.1, "servicing": 0.03, "file-renames": 0.05}
-# Secure Boot's mix, by weight: firmware, state, status, UEFICA2023Error, WindowsUEFICA2023Capable
-# and AvailableUpdates as osinfo writes them (None: not kept, no series). Most done; some not
-# asked yet, some stuck on the boot manager's step or the KEK's, some off, BIOS, or before the
-# updates that write the status.
-SECURE_BOOT = [(55, "uefi", "on", "Updated", None, 2, 0x4000),
-               (12, "uefi", "on", "NotStarted", None, 0, 0x5944),
-               (4, "uefi", "on", "InProgress", 0x80070002, 1, 0x4100),
-               (3, "uefi", "on", "InProgress", None, 2, 0x4004),
-               (6, "uefi", "off", "NotStarted", None, 0, 0),
-               (10, "bios", "", "", None, None, None),
-               (10, "uefi", "on", "", None, None, None)]
-
-
-def textfile(machines):
-    """The series of that many machines, each machine's osinfo text with its instance label."""
-    kinds = machine_kinds()
-    builds = update_builds()
-    random.seed(1)
-    metrics = ("zorvik_windows_info", "zorvik_windows_build", "zorvik_windows_ubr",
-               "zorvik_windows_security_updates_end_timestamp_seconds",
-               "zorvik_windows_extended_security_updates_end_timestamp_seconds",
-               "zorvik_windows_support_info", "zorvik_windows_restart_pending",
-               "zorvik_secure_boot_info", "zorvik_secure_boot_certificates_error",
-               "zorvik_secure_boot_certificates_capable", "zorvik_secure_boot_available_updates",
-               "zorvik_osinfo_build_info", "zorvik_osinfo_errors",
-               "zorvik_osinfo_last_run_timestamp_seconds")
-    samples = {metric: [] for metric in metrics}
-    now = time.time()
-    for number in range(machines):
-        release, build, channel, sp, end, state, esu = pick(kinds)
-        instance = f'instance="pc-{number:05d}",job="windows",site="site-{number % 20:02d}"'
-        ubr = machine_ubr(builds, build)
-        samples["zorvik_windows_info"].append(
-            f'zorvik_windows_info{{{instance},release="{release}",feature_update="",'
-            f'edition="Pro",version="10.0.{build}",build="{build}",ubr="{ubr}",'
-            f'product_type="ptNTWorkstation",server="false",wow64="true",'
-            f'process_architecture="x86",native_architecture="x64",'
-            f'name="{release} Pro (OS build {build}.{ubr})"}} 1')
-        samples["zorvik_windows_build"].append(f"zorvik_windows_build{{{instance}}} {build}")
-        samples["zorvik_windows_ubr"].append(f"zorvik_windows_ubr{{{instance}}} {ubr}")
-        if end is not None:
-            samples["zorvik_windows_security_updates_end_timestamp_seconds"].append(
-                f'zorvik_windows_security_updates_end_timestamp_seconds{{{instance},'
-                f'channel="{channel}"}} {end}')
-        if esu is not None:
-            samples["zorvik_windows_extended_security_updates_end_timestamp_seconds"].append(
-                f'zorvik_windows_extended_security_updates_end_timestamp_seconds{{{instance},'
-                f'channel="{channel}"}} {esu}')
-        samples["zorvik_windows_support_info"].append(
-            f'zorvik_windows_support_info{{{instance},state="{state}",channel="{channel}",'
-            f'reason="",release="{release}",build="{build}",service_pack="{sp}"}} 1')
-        samples["zorvik_windows_restart_pending"] += [
-            f'zorvik_windows_restart_pending{{{instance},reason="{reason}"}} '
-            f'{1 if random.random() < share else 0}' for reason, share in RESTARTING.items()]
-        firmware, secure_boot, status, error, capable, available = \
-            random.choices(SECURE_BOOT, [row[0] for row in SECURE_BOOT])[0][1:]
-        samples["zorvik_secure_boot_info"].append(
-            f'zorvik_secure_boot_info{{{instance},firmware="{firmware}",'
-            f'secure_boot="{secure_boot}",status="{status}"}} 1')
-        for metric, value in (("zorvik_secure_boot_certificates_error", error),
-                              ("zorvik_secure_boot_certificates_capable", capable),
-                              ("zorvik_secure_boot_available_updates", available)):
-            if value is not None:
-                samples[metric].append(f"{metric}{{{instance}}} {value}")
-        samples["zorvik_osinfo_build_info"].append(
-            f'zorvik_osinfo_build_info{{{instance},version="1.3.0",lifecycle_table="2026-08"}} 1')
-        samples["zorvik_osinfo_errors"].append(f"zorvik_osinfo_errors{{{instance}}} 0")
-        samples["zorvik_osinfo_last_run_timestamp_seconds"].append(
-            f"zorvik_osinfo_last_run_timestamp_seconds{{{instance}}} {now:.3f}")
-    # The format wants a metric's samples together, after its HELP and TYPE.
-    out = []
-    for metric in metrics:
-        out += [f"# HELP {metric} osinfo's {metric}.", f"# TYPE {metric} gauge"]
-        out += samples[metric]
-    return "\n".join(out) + "\n", sum(len(v) for v in samples.values())
 
 
 def own_metrics(port):
@@ -189,97 +47,205 @@ def own_metrics(port):
         return response.read().decode()
 
 
-def main(machines=10000, seconds=180):
-    machines, seconds = int(machines), int(seconds)
+def shard_of(instance, shards):
+    """The shard that Prometheus's hashmod of the instance label gives: the MD5's last 8 bytes,
+    modulo the shards."""
+    return int.from_bytes(hashlib.md5(instance.encode()).digest()[8:], "big") % shards
+
+
+def split(text, shards):
+    """The textfile's samples, by the shard of each one's instance: [text of shard 0, ...]."""
+    parts = [[] for _ in range(shards)]
+    for line in text.split("\n"):
+        if line.startswith("#"):
+            for part in parts:
+                part.append(line)
+        elif line:
+            instance = re.search(r'instance="([^"]*)"', line).group(1)
+            parts[shard_of(instance, shards)].append(line)
+    return ["\n".join(part) + "\n" for part in parts]
+
+
+def shard_config(folder, number, shards, node_port):
+    """The shipped shard configuration as shard number of shards, its Pushgateway job's one
+    target the node_exporter that serves the shard's machines (their instance labels kept)."""
+    # The rules and targets/ beside it, as for one server.
+    shipped_config(os.path.join(ROOT, "prometheus"), folder,
+                   {"pushgateway": [(f"127.0.0.1:{node_port}", None)]},
+                   interval="15s", groups_too=False)
+    with open(os.path.join(ROOT, "prometheus", "prometheus.shard.yml")) as f:
+        text = f.read()
+    for old, new in {"  scrape_interval: 60s\n": "  scrape_interval: 15s\n",
+                     "  evaluation_interval: 60s\n": "  evaluation_interval: 15s\n",
+                     '    shard: "0"  # this shard\n': f'    shard: "{number}"\n',
+                     "        modulus: 3  # shards\n": f"        modulus: {shards}\n",
+                     '        regex: "0"  # this shard\n': f'        regex: "{number}"\n'}.items():
+        if old not in text:
+            raise RuntimeError(f"prometheus.shard.yml has no {old.strip()!r}")
+        text = text.replace(old, new)
+    path = os.path.join(folder, "prometheus.shard.yml")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def global_config(folder, shard_ports):
+    os.makedirs(os.path.join(folder, "targets"), exist_ok=True)
+    shutil.copy(os.path.join(ROOT, "prometheus", "zorvik_osinfo.global.rules.yml"), folder)
+    with open(os.path.join(ROOT, "prometheus", "prometheus.global.yml")) as f:
+        text = f.read().replace("  scrape_interval: 60s\n", "  scrape_interval: 15s\n").replace(
+            "  evaluation_interval: 60s\n", "  evaluation_interval: 15s\n")
+    path = os.path.join(folder, "prometheus.global.yml")
+    with open(path, "w") as f:
+        f.write(text)
+    with open(os.path.join(folder, "targets", "shards.yml"), "w") as f:
+        json.dump([{"targets": [f"127.0.0.1:{port}" for port in shard_ports]}], f)
+    return path
+
+
+def start(command, log, servers):
+    process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL)
+    servers.append(process)
+    return process
+
+
+def node_exporter(root, name, text, servers):
+    folder = os.path.join(root, "textfile-" + name)
+    os.makedirs(folder)
+    with open(os.path.join(folder, "zorvik_osinfo.prom"), "w") as f:
+        f.write(text)
+    port = free_port()
+    log = os.path.join(root, f"node-{name}.log")
+    process = start(["prometheus-node-exporter", f"--web.listen-address=127.0.0.1:{port}",
+                     "--collector.disable-defaults", "--collector.textfile",
+                     f"--collector.textfile.directory={folder}"], log, servers)
+    wait_ready(f"http://127.0.0.1:{port}/metrics", process, log)
+    return port
+
+
+def prometheus(root, name, config, servers):
+    port = free_port()
+    log = os.path.join(root, f"prometheus-{name}.log")
+    process = start(["prometheus", f"--config.file={config}",
+                     f"--storage.tsdb.path={os.path.join(root, 'tsdb-' + name)}",
+                     f"--web.listen-address=127.0.0.1:{port}"], log, servers)
+    wait_ready(f"http://127.0.0.1:{port}/-/ready", process, log)
+    return port
+
+
+def first(port, expr):
+    answer = query(port, expr)
+    return answer[0]["value"][1] if answer else "0"
+
+
+def report(name, port, durations, first_minute, machines=None):
+    """A server's groups, slowest rules and memory, under its name ("" for the one server)."""
+    if name:
+        print(f"{name}" + (f", {machines} machines:" if machines is not None else ":"))
+    with urllib.request.urlopen(f"http://127.0.0.1:{port}/api/v1/rules",
+                                timeout=10) as response:
+        groups = json.load(response)["data"]["groups"]
+    slowest = sorted(((rule["evaluationTime"], rule["name"]) for group in groups
+                      for rule in group["rules"]), reverse=True)[:3]
+    metrics = own_metrics(port)
+    resident = next(float(line.split()[1]) for line in metrics.split("\n")
+                    if line.startswith("process_resident_memory_bytes "))
+    head = [line for line in metrics.split("\n") if line.startswith("prometheus_tsdb_head_series ")]
+    for group, values in sorted(durations.items()):
+        verdict = "met" if max(values) < GOAL_SECONDS else "NOT met"
+        print(f"rule group {group}: median {statistics.median(values) * 1000:.1f} ms, largest "
+              f"{max(values) * 1000:.1f} ms over {len(values)} evaluations after the first "
+              f"minute (in it, at most {max(first_minute.get(group, [0])) * 1000:.0f} ms); goal "
+              f"under {GOAL_SECONDS:.0f} s: {verdict}")
+    firing = int(float(first(port, 'count(ALERTS{alertstate="firing"})')))
+    if firing and durations.get("zorvik_osinfo_alerts"):
+        print(f"firing alerts: {firing}, "
+              f"{statistics.median(durations['zorvik_osinfo_alerts']) / firing * 1e6:.0f} us "
+              f"of the alerts group's median for each")
+    print("the slowest rules, at their last evaluation: " + "; ".join(
+        f"{rule} {seconds_taken * 1000:.1f} ms" for seconds_taken, rule in slowest))
+    series_in_head = float(head[0].split()[1]) if head else 0
+    print(f"Prometheus: {series_in_head:.0f} series in its head block, resident memory "
+          f"{resident / 2**20:.0f} MiB ({resident / max(series_in_head, 1) / 1024:.1f} KiB "
+          f"a series, its own included)")
+    return resident
+
+
+def main(*args):
+    args = list(args)
+    shards = 0
+    if "--shards" in args:
+        at = args.index("--shards")
+        shards = int(args[at + 1])
+        del args[at:at + 2]
+    machines, seconds = (int(args[0]) if args else 10000), (int(args[1]) if len(args) > 1 else 180)
     root = tempfile.mkdtemp(prefix="fleet-bench-")
     servers = []
     try:
-        folder = os.path.join(root, "textfile")
-        os.makedirs(folder)
         text, series = textfile(machines)
-        with open(os.path.join(folder, "zorvik_osinfo.prom"), "w") as f:
-            f.write(text)
-        node_port, prometheus_port = free_port(), free_port()
-        config = shipped_config(os.path.join(ROOT, "prometheus"), os.path.join(root, "config"),
-                                {"pushgateway": [(f"127.0.0.1:{node_port}", None)]},
-                                interval="15s", groups_too=False)
-        log = open(os.path.join(root, "node.log"), "w")
-        node = subprocess.Popen(["prometheus-node-exporter",
-                                 f"--web.listen-address=127.0.0.1:{node_port}",
-                                 "--collector.disable-defaults", "--collector.textfile",
-                                 f"--collector.textfile.directory={folder}"],
-                                stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        servers.append(node)
-        wait_ready(f"http://127.0.0.1:{node_port}/metrics", node, log.name)
-        log = open(os.path.join(root, "prometheus.log"), "w")
-        prometheus = subprocess.Popen(
-            ["prometheus", f"--config.file={config}",
-             f"--storage.tsdb.path={os.path.join(root, 'tsdb')}",
-             f"--web.listen-address=127.0.0.1:{prometheus_port}"],
-            stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        servers.append(prometheus)
-        wait_ready(f"http://127.0.0.1:{prometheus_port}/-/ready", prometheus, log.name)
+        # Each server to measure: (name, port, machines it holds).
+        measured = []
+        if shards:
+            for number, part in enumerate(split(text, shards)):
+                node_port = node_exporter(root, str(number), part, servers)
+                config = shard_config(os.path.join(root, f"config-{number}"), number, shards,
+                                      node_port)
+                held = sum(1 for line in part.split("\n") if line.startswith("zorvik_windows_info{"))
+                measured.append((f"shard {number}", prometheus(root, str(number), config, servers),
+                                 held))
+            config = global_config(os.path.join(root, "config-global"),
+                                   [port for _, port, _ in measured])
+            measured.append(("global", prometheus(root, "global", config, servers), None))
+        else:
+            node_port = node_exporter(root, "all", text, servers)
+            config = shipped_config(os.path.join(ROOT, "prometheus"), os.path.join(root, "config"),
+                                    {"pushgateway": [(f"127.0.0.1:{node_port}", None)]},
+                                    interval="15s", groups_too=False)
+            measured.append(("", prometheus(root, "one", config, servers), machines))
         # A group's duration, read after each of its evaluations: those of the first minute,
         # which make every series and alert anew, apart from the steady ones after.
         # A group that evaluates once a minute is read four times between its evaluations: each
         # evaluation counts once, by its time.
-        durations, first, seen = {}, {}, set()
+        durations = {name: {} for name, _, _ in measured}
+        first_minute = {name: {} for name, _, _ in measured}
+        seen = set()
         began = time.monotonic()
         while time.monotonic() - began < seconds:
             time.sleep(15)
-            text = own_metrics(prometheus_port)
-            last = dict(re.findall(r'prometheus_rule_group_last_evaluation_timestamp_seconds\{'
-                                   r'rule_group="[^"]*;([^"]+)"\} (\S+)', text))
-            for group, duration in re.findall(r'prometheus_rule_group_last_duration_seconds\{'
-                                              r'rule_group="[^"]*;([^"]+)"\} (\S+)', text):
-                if float(duration) > 0 and (group, last.get(group)) not in seen:
-                    seen.add((group, last.get(group)))
-                    into = first if time.monotonic() - began < 60 else durations
-                    into.setdefault(group, []).append(float(duration))
-        with urllib.request.urlopen(f"http://127.0.0.1:{prometheus_port}/api/v1/rules",
-                                    timeout=10) as response:
-            groups = json.load(response)["data"]["groups"]
-        slowest = sorted(((rule["evaluationTime"], rule["name"]) for group in groups
-                          for rule in group["rules"]), reverse=True)[:3]
-        resident = next(float(line.split()[1]) for line in own_metrics(prometheus_port).split("\n")
-                        if line.startswith("process_resident_memory_bytes "))
-        counted = query(prometheus_port, "sum(release_feature_update:zorvik_windows_info:count)")
-        unsupported = query(prometheus_port,
-                            "sum(release_feature_update:zorvik_windows_unsupported:count)")
-        behind = query(prometheus_port,
-                       "sum(release_feature_update:zorvik_windows_security_updates_behind:count)")
-        on_esu = query(prometheus_port,
-                       "sum(release_feature_update:zorvik_windows_extended_security_updates:count)")
-        update_unknown = query(prometheus_port,
-                               "sum(release_feature_update:zorvik_windows_update_unknown:count)")
-        head = [line for line in own_metrics(prometheus_port).split("\n")
-                if line.startswith("prometheus_tsdb_head_series ")]
+            for name, port, _ in measured:
+                metrics = own_metrics(port)
+                last = dict(re.findall(r'prometheus_rule_group_last_evaluation_timestamp_seconds\{'
+                                       r'rule_group="[^"]*;([^"]+)"\} (\S+)', metrics))
+                for group, duration in re.findall(
+                        r'prometheus_rule_group_last_duration_seconds\{'
+                        r'rule_group="[^"]*;([^"]+)"\} (\S+)', metrics):
+                    if float(duration) > 0 and (name, group, last.get(group)) not in seen:
+                        seen.add((name, group, last.get(group)))
+                        into = first_minute if time.monotonic() - began < 60 else durations
+                        into[name].setdefault(group, []).append(float(duration))
+        counting = measured[-1][1]
         print(f"{machines} machines, {series} of osinfo's series ({series / machines:.1f} a "
-              f"machine) in one textfile, scraped every 15 s for {seconds} s")
-        print(f"counted by the rules: {counted[0]['value'][1] if counted else 0} machines, "
-              f"{unsupported[0]['value'][1] if unsupported else 0} of them out of support, "
-              f"{on_esu[0]['value'][1] if on_esu else 0} on Extended Security Updates")
-        print(f"by the updates table: {behind[0]['value'][1] if behind else 0} machines behind on "
-              f"security updates, {update_unknown[0]['value'][1] if update_unknown else 0} on an "
-              f"update it does not know")
-        for group, values in sorted(durations.items()):
-            verdict = "met" if max(values) < GOAL_SECONDS else "NOT met"
-            print(f"rule group {group}: median {statistics.median(values) * 1000:.1f} ms, largest "
-                  f"{max(values) * 1000:.1f} ms over {len(values)} evaluations after the first "
-                  f"minute (in it, at most {max(first.get(group, [0])) * 1000:.0f} ms); goal under "
-                  f"{GOAL_SECONDS:.0f} s: {verdict}")
-        firing = query(prometheus_port, 'count(ALERTS{alertstate="firing"})')
-        firing = int(firing[0]["value"][1]) if firing else 0
-        if firing and durations.get("zorvik_osinfo_alerts"):
-            print(f"firing alerts: {firing}, "
-                  f"{statistics.median(durations['zorvik_osinfo_alerts']) / firing * 1e6:.0f} us "
-                  f"of the alerts group's median for each")
-        print("the slowest rules, at their last evaluation: " + "; ".join(
-            f"{name} {seconds_taken * 1000:.1f} ms" for seconds_taken, name in slowest))
-        series_in_head = float(head[0].split()[1]) if head else 0
-        print(f"Prometheus: {series_in_head:.0f} series in its head block, resident memory "
-              f"{resident / 2**20:.0f} MiB ({resident / max(series_in_head, 1) / 1024:.1f} KiB "
-              f"a series, its own included)")
+              f"machine) in {'one textfile' if not shards else f'{shards} textfiles'}, scraped "
+              f"every 15 s for {seconds} s" + (f" by {shards} shards and a global server that "
+                                                f"federates their counts" if shards else ""))
+        print(f"counted by the rules: "
+              f"{first(counting, 'sum(release_feature_update:zorvik_windows_info:count)')} machines, "
+              f"{first(counting, 'sum(release_feature_update:zorvik_windows_unsupported:count)')} "
+              f"of them out of support, "
+              f"{first(counting, 'sum(release_feature_update:zorvik_windows_extended_security_updates:count)')}"
+              f" on Extended Security Updates")
+        print(f"by the updates table: "
+              f"{first(counting, 'sum(release_feature_update:zorvik_windows_security_updates_behind:count)')}"
+              f" machines behind on security updates, "
+              f"{first(counting, 'sum(release_feature_update:zorvik_windows_update_unknown:count)')}"
+              f" on an update it does not know")
+        total = 0
+        for name, port, held in measured:
+            total += report(name, port, durations[name], first_minute[name],
+                            held if shards else None)
+        if shards:
+            print(f"all {len(measured)} servers: resident memory {total / 2**20:.0f} MiB")
     finally:
         stop(servers)
         shutil.rmtree(root, ignore_errors=True)

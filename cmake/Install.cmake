@@ -100,7 +100,8 @@ if(TARGET ZorvikDemo)
   install(FILES ${generated}/README.txt LICENSE prometheus/zorvik_osinfo.rules.yml
     prometheus/zorvik_lifecycle.rules.yml prometheus/zorvik_updates.rules.yml
     prometheus/zorvik_secure_boot.rules.yml prometheus/zorvik_osinfo.global.rules.yml
-    prometheus/prometheus.yml prometheus/alertmanager.yml prometheus/zorvik_fleet.dashboard.json
+    prometheus/prometheus.yml prometheus/prometheus.shard.yml prometheus/prometheus.global.yml
+    prometheus/alertmanager.yml prometheus/zorvik_fleet.dashboard.json
     DESTINATION . COMPONENT program EXCLUDE_FROM_ALL)
   install(DIRECTORY prometheus/targets prometheus/consoles DESTINATION . COMPONENT program
     EXCLUDE_FROM_ALL)

@@ -44,8 +44,9 @@ if [ -f "$build/app/ZorvikDemo.exe" ]; then
   fi
   unpack "ZorvikDemo-$version-$system.zip"
   fleet="zorvik_osinfo.rules.yml zorvik_lifecycle.rules.yml zorvik_updates.rules.yml zorvik_secure_boot.rules.yml zorvik_osinfo.global.rules.yml prometheus.yml alertmanager.yml
+    prometheus.shard.yml prometheus.global.yml
     zorvik_fleet.dashboard.json consoles/zorvik-fleet.html consoles/zorvik-machine.html
-    targets/windows.yml targets/pushgateway.yml targets/alertmanagers.yml"
+    targets/windows.yml targets/pushgateway.yml targets/alertmanagers.yml targets/shards.yml"
   for f in ZorvikDemo.exe osinfo.exe README.txt LICENSE $fleet; do
     [ -f "$out/zip/$f" ] || { echo "$zip: $f missing"; exit 1; }
   done

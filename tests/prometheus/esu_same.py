@@ -106,7 +106,7 @@ def server_failures(cases, shift, table, lifecycle_rows, table_date, fake_answer
                 "evaluation_interval": "1d",
                 "group_eval_order": ["zorvik_lifecycle_table", "zorvik_updates_table",
                                      "zorvik_osinfo", "zorvik_osinfo_ages",
-                                     "zorvik_osinfo_support"],
+                                     "zorvik_osinfo_support", "zorvik_osinfo_support_state"],
                 "tests": [{"interval": "1d", "input_series": series,
                            "promql_expr_test": tests}]}
         path = os.path.join(folder, "esu_same.test.yml")
