@@ -466,4 +466,45 @@ TEST(UntrustedFolder, WhoMayChangeTheFolderThatSystemWritesIn) {
   EXPECT_TRUE(shared.files.empty());
 }
 
+// Each right alone, given to Users on the folder: those that let another account change the
+// folder or what is in it are refused, the others are not.
+TEST(UntrustedFolder, RightByRight) {
+  struct Row {
+    const char* right;
+    std::uint32_t mask;
+    bool changes;
+  };
+  const Row rows[] = {
+      {"FILE_ADD_FILE", 0x2, true},
+      {"FILE_ADD_SUBDIRECTORY", 0x4, true},
+      {"FILE_WRITE_EA", 0x10, true},
+      {"FILE_DELETE_CHILD", 0x40, true},
+      {"FILE_WRITE_ATTRIBUTES", 0x100, true},
+      {"DELETE", 0x10000, true},
+      {"WRITE_DAC", 0x40000, true},
+      {"WRITE_OWNER", 0x80000, true},
+      {"GENERIC_ALL", 0x10000000, true},
+      {"GENERIC_WRITE", 0x40000000, true},
+      {"FILE_LIST_DIRECTORY", 0x1, false},
+      {"FILE_READ_EA", 0x8, false},
+      {"FILE_TRAVERSE", 0x20, false},
+      {"FILE_READ_ATTRIBUTES", 0x80, false},
+      {"READ_CONTROL", 0x20000, false},
+      {"SYNCHRONIZE", 0x100000, false},
+      {"GENERIC_EXECUTE", 0x20000000, false},
+      {"GENERIC_READ", 0x80000000, false},
+  };
+  for (const Row& row : rows) {
+    FakeDrive folder;
+    folder.nt = true;
+    folder.security.aces = {{0, 0, 0x1F01FF, "S-1-5-18"}, {0, 0, row.mask, "S-1-5-32-545"}};
+    const std::string got =
+        UntrustedFolder(folder, "D:\\metrics", fileapi::kFileAttributeDirectory);
+    EXPECT_EQ(got, row.changes ? "will not write in D:\\metrics as SYSTEM: Users (S-1-5-32-545) "
+                                 "may write, add or delete in it"
+                               : "")
+        << row.right;
+  }
+}
+
 }  // namespace
