@@ -31,6 +31,10 @@ constexpr std::uint32_t kCreateNew = 1;
 constexpr std::uint32_t kErrorFileExists = 80;
 // GENERIC_WRITE.
 constexpr std::uint32_t kGenericWrite = 0x40000000u;
+// GENERIC_READ, FILE_SHARE_READ and OPEN_EXISTING.
+constexpr std::uint32_t kGenericRead = 0x80000000u;
+constexpr std::uint32_t kFileShareRead = 1;
+constexpr std::uint32_t kOpenExisting = 3;
 // CREATE_ALWAYS.
 constexpr std::uint32_t kCreateAlways = 2;
 // MOVEFILE_REPLACE_EXISTING.
@@ -76,6 +80,14 @@ class Api {
   // WriteFile without overlapping: nonzero on success, with the bytes written in written.
   virtual int WriteFile(Handle file, const void* data, std::uint32_t size,
                         std::uint32_t* written) = 0;
+  // ReadFile without overlapping: nonzero on success, with the bytes read in read.
+  virtual int ReadFile(Handle file, void* data, std::uint32_t size, std::uint32_t* read) {
+    (void)file;
+    (void)data;
+    (void)size;
+    *read = 0;
+    return 0;
+  }
   // FlushFileBuffers: nonzero on success.
   virtual int FlushFileBuffers(Handle file) = 0;
   // CloseHandle: nonzero on success.

@@ -84,6 +84,13 @@ class RealApi final : public Api {
                      std::uint32_t disposition, std::uint32_t attributes) override {
     return ::CreateFileA(path, access, share, nullptr, disposition, attributes, nullptr);
   }
+  int ReadFile(Handle file, void* data, std::uint32_t size, std::uint32_t* read) override {
+    DWORD done = 0;
+    const BOOL ok = ::ReadFile(file, data, size, &done, nullptr);
+    *read = done;
+    return ok;
+  }
+
   int WriteFile(Handle file, const void* data, std::uint32_t size,
                 std::uint32_t* written) override {
     DWORD done = 0;

@@ -1,7 +1,7 @@
-// osinfo's seam to Winsock, for --push: exactly the calls that one HTTP exchange with a
-// Pushgateway makes. The real side loads wsock32.dll only when it starts, so that osinfo's
-// imports stay those of Windows 95, and forwards each call unchanged; tests give a network in
-// memory.
+// osinfo's seam to the network, for --push: exactly the calls that one exchange with a
+// Pushgateway makes, Winsock's for http:// and WinHTTP's for https://. The real side loads
+// wsock32.dll or winhttp.dll only when the exchange starts, so that osinfo's imports stay those of
+// Windows 95, and forwards each call unchanged; tests give a network in memory.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,27 @@ constexpr Socket kNoSocket = ~static_cast<Socket>(0);
 
 // What Wait waits for.
 enum WaitFor : std::uint8_t { wfConnected, wfReadable };
+
+// A WinHTTP handle (HINTERNET); nullptr for none.
+using HttpHandle = void*;
+
+// WinHTTP's WINHTTP_CALLBACK_STATUS_FLAG_ bits of a secure failure, and its errors.
+constexpr std::uint32_t kCertRevocationFailed = 0x1;
+constexpr std::uint32_t kInvalidCertificate = 0x2;
+constexpr std::uint32_t kCertificateRevoked = 0x4;
+constexpr std::uint32_t kInvalidCa = 0x8;
+constexpr std::uint32_t kCertificateNameInvalid = 0x10;
+constexpr std::uint32_t kCertificateDateInvalid = 0x20;
+constexpr std::uint32_t kSecurityChannelError = 0x80000000u;
+constexpr std::uint32_t kErrorHttpTimeout = 12002;
+constexpr std::uint32_t kErrorHttpNameNotResolved = 12007;
+constexpr std::uint32_t kErrorHttpCannotConnect = 12029;
+constexpr std::uint32_t kErrorHttpConnectionError = 12030;
+constexpr std::uint32_t kErrorHttpCertDateInvalid = 12037;
+constexpr std::uint32_t kErrorHttpCertNameInvalid = 12038;
+constexpr std::uint32_t kErrorHttpInvalidCa = 12045;
+constexpr std::uint32_t kErrorHttpSecureChannelError = 12157;
+constexpr std::uint32_t kErrorHttpSecureFailure = 12175;
 
 class Api {
  public:
@@ -48,6 +69,42 @@ class Api {
   virtual std::string ComputerName() = 0;
   // GetTickCount: milliseconds since the start, for the deadlines.
   virtual std::uint32_t Milliseconds() = 0;
+
+  // WinHTTP, from Windows 2000 SP3 and XP SP1 on. Its texts are ASCII here, widened to the
+  // UTF-16 that WinHTTP takes. LoadLibraryA("winhttp.dll") and its functions: false when the DLL
+  // or one of them is missing.
+  virtual bool HttpLoad() = 0;
+  // FreeLibrary, after an HttpLoad that returned true.
+  virtual void HttpUnload() = 0;
+  // WinHttpOpen(agent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, no proxy names, synchronous).
+  virtual HttpHandle HttpOpen(const std::string& agent) = 0;
+  // WinHttpSetTimeouts, in milliseconds.
+  virtual bool HttpSetTimeouts(HttpHandle session, int resolve, int connect, int send,
+                               int receive) = 0;
+  // WinHttpConnect to host and port.
+  virtual HttpHandle HttpConnect(HttpHandle session, const std::string& host,
+                                 std::uint16_t port) = 0;
+  // WinHttpOpenRequest(verb, path, HTTP/1.1, WINHTTP_FLAG_SECURE), then WinHttpSetOption
+  // WINHTTP_OPTION_DISABLE_FEATURE(WINHTTP_DISABLE_REDIRECTS), so that no answer sends the
+  // credentials elsewhere, and WinHttpSetStatusCallback for WINHTTP_CALLBACK_FLAG_SECURE_FAILURE,
+  // whose flags HttpSecureFailure gives. Certificates are checked as WinHTTP does by default:
+  // against the machine's trusted roots and the host's name, never less.
+  virtual HttpHandle HttpOpenRequest(HttpHandle connection, const std::string& verb,
+                                     const std::string& path) = 0;
+  // WinHttpSendRequest with those headers ("Name: value\r\n" each) and the whole body.
+  virtual bool HttpSendRequest(HttpHandle request, const std::string& headers,
+                               const std::string& body) = 0;
+  // WinHttpReceiveResponse.
+  virtual bool HttpReceiveResponse(HttpHandle request) = 0;
+  // WinHttpQueryHeaders of WINHTTP_QUERY_STATUS_CODE as a number and WINHTTP_QUERY_STATUS_TEXT.
+  virtual bool HttpStatus(HttpHandle request, std::uint32_t* code, std::string* text) = 0;
+  // The WINHTTP_CALLBACK_STATUS_FLAG_ bits of the last secure failure that the callback was
+  // told of; 0 for none.
+  virtual std::uint32_t HttpSecureFailure() = 0;
+  // WinHttpCloseHandle.
+  virtual void HttpClose(HttpHandle handle) = 0;
+  // GetLastError, after a WinHTTP call that failed.
+  virtual std::uint32_t HttpLastError() = 0;
 };
 
 // The real calls; only in the Windows build.

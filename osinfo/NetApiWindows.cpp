@@ -1,6 +1,9 @@
-// The real side of osinfo's Winsock seam. wsock32.dll, Winsock 1.1, which every Windows from 95
-// has, is loaded only when a push starts, so that osinfo's imports stay those of Windows 95.
+// The real side of osinfo's network seam. wsock32.dll, Winsock 1.1, which every Windows from 95
+// has, and winhttp.dll, from 2000 SP3 and XP SP1 on, are loaded only when a push starts, so that
+// osinfo's imports stay those of Windows 95.
 #include <winsock.h>
+// winsock.h first: winhttp.h includes windows.h, which would bring winsock2.h's rival.
+#include <winhttp.h>
 
 #include "Found.h"
 #include "NetApi.h"
@@ -21,6 +24,32 @@ using GetSockOptFn = int(WINAPI*)(SOCKET, int, int, char*, int*);
 using SendFn = int(WINAPI*)(SOCKET, const char*, int, int);
 using RecvFn = int(WINAPI*)(SOCKET, char*, int, int);
 using CloseSocketFn = int(WINAPI*)(SOCKET);
+using HttpOpenFn = HINTERNET(WINAPI*)(LPCWSTR, DWORD, LPCWSTR, LPCWSTR, DWORD);
+using HttpSetTimeoutsFn = BOOL(WINAPI*)(HINTERNET, int, int, int, int);
+using HttpConnectFn = HINTERNET(WINAPI*)(HINTERNET, LPCWSTR, INTERNET_PORT, DWORD);
+using HttpOpenRequestFn = HINTERNET(WINAPI*)(HINTERNET, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR,
+                                             LPCWSTR*, DWORD);
+using HttpSetOptionFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
+using HttpSetStatusCallbackFn = WINHTTP_STATUS_CALLBACK(WINAPI*)(HINTERNET, WINHTTP_STATUS_CALLBACK,
+                                                                 DWORD, DWORD_PTR);
+using HttpSendRequestFn = BOOL(WINAPI*)(HINTERNET, LPCWSTR, DWORD, LPVOID, DWORD, DWORD, DWORD_PTR);
+using HttpReceiveResponseFn = BOOL(WINAPI*)(HINTERNET, LPVOID);
+using HttpQueryHeadersFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPCWSTR, LPVOID, LPDWORD, LPDWORD);
+using HttpCloseHandleFn = BOOL(WINAPI*)(HINTERNET);
+
+// ASCII as the UTF-16 that WinHTTP takes; the seam's texts are ASCII.
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The flags of the last secure failure: one push at a time, on osinfo's one thread.
+DWORD secureFailure = 0;
+
+void CALLBACK OnSecureFailure(HINTERNET, DWORD_PTR, DWORD status, LPVOID information,
+                              DWORD length) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && information != nullptr &&
+      length >= sizeof(DWORD)) {
+    secureFailure = *static_cast<DWORD*>(information);
+  }
+}
 
 // Whether socket is in the set that select returned.
 bool InSet(const fd_set& set, SOCKET socket) {
@@ -171,7 +200,117 @@ class Real final : public Api {
 
   std::uint32_t Milliseconds() override { return GetTickCount(); }
 
+  bool HttpLoad() override {
+    http_ = LoadLibraryA("winhttp.dll");
+    if (http_ == nullptr) return false;
+    httpOpen_ = Found<HttpOpenFn>(http_, "WinHttpOpen");
+    httpSetTimeouts_ = Found<HttpSetTimeoutsFn>(http_, "WinHttpSetTimeouts");
+    httpConnect_ = Found<HttpConnectFn>(http_, "WinHttpConnect");
+    httpOpenRequest_ = Found<HttpOpenRequestFn>(http_, "WinHttpOpenRequest");
+    httpSetOption_ = Found<HttpSetOptionFn>(http_, "WinHttpSetOption");
+    httpSetStatusCallback_ = Found<HttpSetStatusCallbackFn>(http_, "WinHttpSetStatusCallback");
+    httpSendRequest_ = Found<HttpSendRequestFn>(http_, "WinHttpSendRequest");
+    httpReceiveResponse_ = Found<HttpReceiveResponseFn>(http_, "WinHttpReceiveResponse");
+    httpQueryHeaders_ = Found<HttpQueryHeadersFn>(http_, "WinHttpQueryHeaders");
+    httpCloseHandle_ = Found<HttpCloseHandleFn>(http_, "WinHttpCloseHandle");
+    if (httpOpen_ == nullptr || httpSetTimeouts_ == nullptr || httpConnect_ == nullptr ||
+        httpOpenRequest_ == nullptr || httpSetOption_ == nullptr ||
+        httpSetStatusCallback_ == nullptr || httpSendRequest_ == nullptr ||
+        httpReceiveResponse_ == nullptr || httpQueryHeaders_ == nullptr ||
+        httpCloseHandle_ == nullptr) {
+      FreeLibrary(http_);
+      http_ = nullptr;
+      return false;
+    }
+    secureFailure = 0;
+    return true;
+  }
+
+  void HttpUnload() override {
+    if (http_ != nullptr) FreeLibrary(http_);
+    http_ = nullptr;
+  }
+
+  HttpHandle HttpOpen(const std::string& agent) override {
+    return httpOpen_(Wide(agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                     WINHTTP_NO_PROXY_BYPASS, 0);
+  }
+
+  bool HttpSetTimeouts(HttpHandle session, int resolve, int connect, int send,
+                       int receive) override {
+    return httpSetTimeouts_(session, resolve, connect, send, receive) != FALSE;
+  }
+
+  HttpHandle HttpConnect(HttpHandle session, const std::string& host, std::uint16_t port) override {
+    return httpConnect_(session, Wide(host).c_str(), port, 0);
+  }
+
+  HttpHandle HttpOpenRequest(HttpHandle connection, const std::string& verb,
+                             const std::string& path) override {
+    HINTERNET request =
+        httpOpenRequest_(connection, Wide(verb).c_str(), Wide(path).c_str(), nullptr,
+                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
+    if (request == nullptr) return nullptr;
+    DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
+    if (!httpSetOption_(request, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,
+                        sizeof noRedirects) ||
+        httpSetStatusCallback_(request, OnSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0) ==
+            WINHTTP_INVALID_STATUS_CALLBACK) {
+      const DWORD error = GetLastError();
+      httpCloseHandle_(request);
+      SetLastError(error);
+      return nullptr;
+    }
+    return request;
+  }
+
+  bool HttpSendRequest(HttpHandle request, const std::string& headers,
+                       const std::string& body) override {
+    const auto size = static_cast<DWORD>(body.size());
+    return httpSendRequest_(request, Wide(headers).c_str(), static_cast<DWORD>(-1L),
+                            const_cast<char*>(body.data()), size, size, 0) != FALSE;
+  }
+
+  bool HttpReceiveResponse(HttpHandle request) override {
+    return httpReceiveResponse_(request, nullptr) != FALSE;
+  }
+
+  bool HttpStatus(HttpHandle request, std::uint32_t* code, std::string* text) override {
+    DWORD number = 0;
+    DWORD size = sizeof number;
+    if (!httpQueryHeaders_(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &number, &size, WINHTTP_NO_HEADER_INDEX)) {
+      return false;
+    }
+    *code = number;
+    wchar_t words[128] = {};
+    size = sizeof words - sizeof words[0];
+    text->clear();
+    if (httpQueryHeaders_(request, WINHTTP_QUERY_STATUS_TEXT, WINHTTP_HEADER_NAME_BY_INDEX, words,
+                          &size, WINHTTP_NO_HEADER_INDEX)) {
+      for (const wchar_t* c = words; *c != 0; ++c) *text += *c < 128 ? static_cast<char>(*c) : '?';
+    }
+    return true;
+  }
+
+  std::uint32_t HttpSecureFailure() override { return secureFailure; }
+
+  void HttpClose(HttpHandle handle) override { httpCloseHandle_(handle); }
+
+  std::uint32_t HttpLastError() override { return GetLastError(); }
+
  private:
+  HMODULE http_ = nullptr;
+  HttpOpenFn httpOpen_ = nullptr;
+  HttpSetTimeoutsFn httpSetTimeouts_ = nullptr;
+  HttpConnectFn httpConnect_ = nullptr;
+  HttpOpenRequestFn httpOpenRequest_ = nullptr;
+  HttpSetOptionFn httpSetOption_ = nullptr;
+  HttpSetStatusCallbackFn httpSetStatusCallback_ = nullptr;
+  HttpSendRequestFn httpSendRequest_ = nullptr;
+  HttpReceiveResponseFn httpReceiveResponse_ = nullptr;
+  HttpQueryHeadersFn httpQueryHeaders_ = nullptr;
+  HttpCloseHandleFn httpCloseHandle_ = nullptr;
   HMODULE module_ = nullptr;
   WsaStartupFn startup_ = nullptr;
   WsaCleanupFn cleanup_ = nullptr;

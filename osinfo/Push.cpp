@@ -1,7 +1,9 @@
 #include "Push.h"
 
 #include <cstdint>
+#include <functional>
 
+#include <zorvik/WinInfo.h>
 #include <zorvik/rtl/SysUtils.h>
 
 namespace {
@@ -25,23 +27,29 @@ std::string ErrorText(int error) {
 }
 
 struct Address {
+  bool secure = false;  // https://
   std::string host;
   int port = 80;
   std::string path;  // the base's path, without its last "/"
 };
 
 bool Parse(const std::string& url, Address& address, std::string& failure) {
-  const std::string scheme = "http://";
-  if (url.size() < scheme.size() || !rtl::SameText(url.substr(0, scheme.size()), scheme)) {
-    failure = "only an http:// address is taken, not " + url;
+  const auto starts = [&](const std::string& scheme) {
+    return url.size() >= scheme.size() && rtl::SameText(url.substr(0, scheme.size()), scheme);
+  };
+  address.secure = starts("https://");
+  if (!address.secure && !starts("http://")) {
+    failure = "only an http:// or https:// address is taken, not " + url;
     return false;
   }
-  const std::string rest = url.substr(scheme.size());
+  address.port = address.secure ? 443 : 80;
+  const std::string rest = url.substr(address.secure ? 8 : 7);
   const std::string::size_type slash = rest.find('/');
   const std::string authority = rest.substr(0, slash);
   address.path = slash == std::string::npos ? std::string() : rest.substr(slash);
   while (!address.path.empty() && address.path.back() == '/') address.path.pop_back();
-  const std::string form = "the address must be http://HOST[:PORT][/PATH], not " + url;
+  const std::string form =
+      "the address must be http://HOST[:PORT][/PATH] or https://HOST[:PORT][/PATH], not " + url;
   if (address.path.find_first_of("?# ") != std::string::npos) {
     failure = form;
     return false;
@@ -89,9 +97,144 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-// One HTTP/1.0 exchange with the gateway, within the deadlines: 0 on a 2xx answer.
+// The group's path on the gateway: /metrics/job/zorvik_osinfo/instance/NAME.
+std::string GroupPath(const Address& address, const std::string& name) {
+  return address.path + "/metrics/job/" + kPushJob + "/instance/" + Escaped(name);
+}
+
+// RFC 4648's base64 of text, for a basic authorization.
+std::string Base64(const std::string& text) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); i += 3) {
+    std::uint32_t group = static_cast<unsigned char>(text[i]) << 16;
+    if (i + 1 < text.size()) group |= static_cast<unsigned char>(text[i + 1]) << 8;
+    if (i + 2 < text.size()) group |= static_cast<unsigned char>(text[i + 2]);
+    out += kDigits[group >> 18 & 63];
+    out += kDigits[group >> 12 & 63];
+    out += i + 1 < text.size() ? kDigits[group >> 6 & 63] : '=';
+    out += i + 2 < text.size() ? kDigits[group & 63] : '=';
+  }
+  return out;
+}
+
+// "8000000A".
+std::string Hex(std::uint32_t value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) out[static_cast<std::size_t>(i)] = kHex[value & 0xF];
+  return out;
+}
+
+// What a failed WinHTTP call means, with the secure failure's flags.
+std::string HttpErrorText(std::uint32_t error, std::uint32_t flags, const Address& address,
+                          const std::string& where) {
+  // WinHTTP tells a certificate's fault by the callback's flags, with its secure failure or, as
+  // Wine's does, with a secure channel error.
+  if (error == netapi::kErrorHttpSecureFailure || error == netapi::kErrorHttpSecureChannelError) {
+    if ((flags & netapi::kInvalidCa) != 0)
+      error = netapi::kErrorHttpInvalidCa;
+    else if ((flags & netapi::kCertificateNameInvalid) != 0)
+      error = netapi::kErrorHttpCertNameInvalid;
+    else if ((flags & netapi::kCertificateDateInvalid) != 0)
+      error = netapi::kErrorHttpCertDateInvalid;
+  }
+  switch (error) {
+    case netapi::kErrorHttpInvalidCa:
+      return "its certificate is not trusted: no root certificate that this machine trusts "
+             "signed it";
+    case netapi::kErrorHttpCertNameInvalid:
+      return "its certificate is not for " + address.host + ": the names differ";
+    case netapi::kErrorHttpCertDateInvalid:
+      return "its certificate has expired, or is not valid yet";
+    case netapi::kErrorHttpSecureFailure:
+      return "its certificate is refused (WinHTTP's flags 0x" + Hex(flags) + ")";
+    case netapi::kErrorHttpSecureChannelError:
+      // Windows tells a certificate's fault apart; Wine's WinHTTP says this of it too.
+      return "TLS with " + where + " failed (a secure channel error): the two share no TLS " +
+             "version or cipher, or its certificate is not trusted here" +
+             (flags != 0 ? " (WinHTTP's flags 0x" + Hex(flags) + ")" : std::string());
+    case netapi::kErrorHttpTimeout:
+      return "no whole answer from " + where + " within " + rtl::IntToStr(kExchangeSeconds) + " s";
+    case netapi::kErrorHttpNameNotResolved:
+      return "the host " + address.host + " is not found";
+    case netapi::kErrorHttpCannotConnect:
+      return "cannot connect to " + where;
+    case netapi::kErrorHttpConnectionError:
+      return "the connection to " + where + " was reset";
+    default:
+      return "WinHTTP error " + rtl::IntToStr(static_cast<int>(error));
+  }
+}
+
+// The gateway's answer: 0 on 2xx, else 1 with its words.
+int Answered(std::uint32_t code, const std::string& status, bool credentials,
+             const std::function<int(const std::string&)>& fail) {
+  if (code >= 200 && code < 300) return 0;
+  if (code >= 300 && code < 400) {
+    return fail("the gateway answered " + status + ", a redirect, which osinfo does not follow");
+  }
+  if (code == 401) {
+    return fail("the gateway answered " + status +
+                (credentials ? ": it refuses these credentials"
+                             : ": it asks for credentials (--credentials FILE)"));
+  }
+  return fail("the gateway answered " + status);
+}
+
+// One HTTPS exchange through WinHTTP, within the same deadlines: 0 on a 2xx answer.
+int ExchangeHttps(netapi::Api& net, const Address& address, const std::string& name,
+                  const char* method, const std::string& body, const std::string& credentials,
+                  const std::function<int(const std::string&)>& fail) {
+  const std::string where = address.host + ":" + rtl::IntToStr(address.port);
+  if (!net.HttpLoad()) {
+    return fail(
+        "https:// needs WinHTTP (winhttp.dll), which this Windows lacks: Windows 95, 98, "
+        "Me, NT 4.0 and 2000 before Service Pack 3 push over http:// only, without "
+        "credentials");
+  }
+  struct Session {
+    netapi::Api& net;
+    netapi::HttpHandle handles[3] = {nullptr, nullptr, nullptr};
+    ~Session() {
+      for (int i = 2; i >= 0; --i) {
+        if (handles[i] != nullptr) net.HttpClose(handles[i]);
+      }
+      net.HttpUnload();
+    }
+  } session{net};
+  const auto failed = [&]() {
+    return fail(HttpErrorText(net.HttpLastError(), net.HttpSecureFailure(), address, where));
+  };
+  netapi::HttpHandle& open = session.handles[0];
+  netapi::HttpHandle& connection = session.handles[1];
+  netapi::HttpHandle& request = session.handles[2];
+  open = net.HttpOpen("zorvik-osinfo/" + zorvik::OSInfoVersionText());
+  if (open == nullptr) return failed();
+  if (!net.HttpSetTimeouts(open, kConnectSeconds * 1000, kConnectSeconds * 1000,
+                           kExchangeSeconds * 1000, kExchangeSeconds * 1000)) {
+    return failed();
+  }
+  connection = net.HttpConnect(open, address.host, static_cast<std::uint16_t>(address.port));
+  if (connection == nullptr) return failed();
+  request = net.HttpOpenRequest(connection, method, GroupPath(address, name));
+  if (request == nullptr) return failed();
+  std::string headers = "Content-Type: text/plain; version=0.0.4\r\n";
+  if (!credentials.empty()) headers += "Authorization: Basic " + Base64(credentials) + "\r\n";
+  if (!net.HttpSendRequest(request, headers, body) || !net.HttpReceiveResponse(request)) {
+    return failed();
+  }
+  std::uint32_t code = 0;
+  std::string text;
+  if (!net.HttpStatus(request, &code, &text)) return failed();
+  return Answered(code, rtl::IntToStr(static_cast<int>(code)) + (text.empty() ? "" : " " + text),
+                  !credentials.empty(), fail);
+}
+
+// One exchange with the gateway, within the deadlines: HTTP/1.0 through Winsock, or HTTPS
+// through WinHTTP: 0 on a 2xx answer.
 int Exchange(netapi::Api& net, const std::string& url, const char* method, const std::string& body,
-             std::string& failure) {
+             const std::string& credentials, std::string& failure) {
   Address address;
   if (!Parse(url, address, failure)) return 1;
   const std::string where = address.host + ":" + rtl::IntToStr(address.port);
@@ -99,8 +242,13 @@ int Exchange(netapi::Api& net, const std::string& url, const char* method, const
     failure = "cannot push to " + url + ": " + why;
     return 1;
   };
+  // Nothing is sent, not even a connection made, that would carry them in the clear.
+  if (!credentials.empty() && !address.secure) {
+    return fail("credentials are sent over https:// only, never over http://");
+  }
   const std::string name = net.ComputerName();
   if (name.empty()) return fail("this machine's name cannot be read");
+  if (address.secure) return ExchangeHttps(net, address, name, method, body, credentials, fail);
   const int started = net.Startup();
   if (started != 0) {
     return fail(started < 0 ? "wsock32.dll, Winsock, cannot be loaded"
@@ -136,8 +284,7 @@ int Exchange(netapi::Api& net, const std::string& url, const char* method, const
   }
   if (connected < 0) return fail("cannot connect to " + where + ": " + ErrorText(error));
   const std::string request =
-      std::string(method) + " " + address.path + "/metrics/job/" + kPushJob + "/instance/" +
-      Escaped(name) + " HTTP/1.0\r\nHost: " + where +
+      std::string(method) + " " + GroupPath(address, name) + " HTTP/1.0\r\nHost: " + where +
       "\r\nContent-Type: text/plain; version=0.0.4\r\nContent-Length: " +
       rtl::IntToStr(static_cast<int>(body.size())) + "\r\nConnection: close\r\n\r\n" + body;
   const std::string late =
@@ -177,11 +324,12 @@ int Exchange(netapi::Api& net, const std::string& url, const char* method, const
     return fail(where + " answered, not in HTTP: " + line.substr(0, 80));
   }
   const std::string status = line.substr(9);
-  if (status[0] == '2') return 0;
-  if (status[0] == '3') {
-    return fail("the gateway answered " + status + ", a redirect, which osinfo does not follow");
+  std::uint32_t code = 0;
+  for (int i = 0; i < 3 && i < static_cast<int>(status.size()); ++i) {
+    const char digit = status[static_cast<std::size_t>(i)];
+    code = code * 10 + (digit >= '0' && digit <= '9' ? static_cast<std::uint32_t>(digit - '0') : 0);
   }
-  return fail("the gateway answered " + status);
+  return Answered(code, status, false, fail);
 }
 
 }  // namespace
@@ -192,10 +340,11 @@ bool IsPushAddress(const std::string& url, std::string& failure) {
 }
 
 int PushMetrics(netapi::Api& net, const std::string& url, const std::string& text,
-                std::string& failure) {
-  return Exchange(net, url, "PUT", text, failure);
+                std::string& failure, const std::string& credentials) {
+  return Exchange(net, url, "PUT", text, credentials, failure);
 }
 
-int DeleteGroup(netapi::Api& net, const std::string& url, std::string& failure) {
-  return Exchange(net, url, "DELETE", std::string(), failure);
+int DeleteGroup(netapi::Api& net, const std::string& url, std::string& failure,
+                const std::string& credentials) {
+  return Exchange(net, url, "DELETE", std::string(), credentials, failure);
 }

@@ -215,9 +215,22 @@ int Schedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, const
 }
 
 int SchedulePush(taskapi::Api& tasks, fileapi::Api& files, const char* url, const char* minutes,
-                 std::string& complaint, TScheduler scheduler) {
+                 std::string& complaint, TScheduler scheduler, const char* credentials) {
   if (!IsPushAddress(url, complaint)) return 1;
-  return Register(tasks, files, "--push " + QuoteArgument(url), minutes, complaint, scheduler);
+  std::string arguments = "--push " + QuoteArgument(url);
+  if (credentials != nullptr) {
+    if (!IsFullPath(credentials)) {
+      complaint = "the credentials file must be a full path, as C:\\folder\\file: " +
+                  std::string(credentials);
+      return 1;
+    }
+    // Refused now, as the task would refuse it at each run.
+    std::string held;
+    complaint = ReadCredentials(files, credentials, held);
+    if (!complaint.empty()) return 1;
+    arguments += " --credentials " + QuoteArgument(Plain(credentials));
+  }
+  return Register(tasks, files, arguments, minutes, complaint, scheduler);
 }
 
 int Unschedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, std::string& complaint,

@@ -35,10 +35,12 @@ std::string TaskXml(const std::string& program, const std::string& arguments, un
 int Schedule(taskapi::Api& tasks, fileapi::Api& files, const char* folder, const char* minutes,
              std::string& complaint, TScheduler scheduler = tsVersion2);
 
-// osinfo --schedule --push url [minutes]: the same for the task that runs --push url, which must
-// be an address that --push takes.
+// osinfo --schedule --push url [minutes] [--credentials file]: the same for the task that runs
+// --push url, which must be an address that --push takes, with --credentials file, a full path
+// that ReadCredentials takes now: the task holds the file's path, never what it holds.
 int SchedulePush(taskapi::Api& tasks, fileapi::Api& files, const char* url, const char* minutes,
-                 std::string& complaint, TScheduler scheduler = tsVersion2);
+                 std::string& complaint, TScheduler scheduler = tsVersion2,
+                 const char* credentials = nullptr);
 
 // osinfo --unschedule [folder]: deletes the task, and folder\zorvik_osinfo.prom when a folder is
 // given; either may be missing already. Returns 0, or 1 with complaint set.

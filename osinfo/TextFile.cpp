@@ -102,23 +102,27 @@ std::string Named(const std::string& sid) {
 // hold them.
 constexpr std::uint32_t kChanges =
     0x2 | 0x4 | 0x10 | 0x40 | 0x100 | 0x10000 | 0x40000 | 0x80000 | 0x10000000 | 0x40000000;
+// What reads a file: its data, and the generic right that holds it.
+constexpr std::uint32_t kReads = 0x1 | 0x80000000u;
 constexpr std::uint8_t kAccessAllowed = 0;
 constexpr std::uint8_t kInheritOnly = 0x08;
 
-}  // namespace
-
-std::string UntrustedFolder(Api& api, const std::string& folder, std::uint32_t attributes) {
+// Why osinfo, as SYSTEM or an administrator, must not trust path: refused (what osinfo will not
+// do there, "will not write in D:\metrics") and the reason, a reparse point, an owner or an
+// entry of its DACL that gives rights of mask to another; "" when it may.
+std::string Untrusted(Api& api, const std::string& path, std::uint32_t attributes,
+                      const std::string& refusal, std::uint32_t mask, const char* allows) {
   std::string user;
   bool administrator = false;
   if (!api.ProcessUser(&user, &administrator)) return std::string();  // off NT
   if (user != "S-1-5-18" && !administrator) return std::string();     // it acts as itself
-  const std::string refused = "will not write in " + folder + " as " +
-                              (user == "S-1-5-18" ? "SYSTEM" : "an administrator") + ": ";
+  const std::string refused =
+      refusal + " as " + (user == "S-1-5-18" ? "SYSTEM" : "an administrator") + ": ";
   if ((attributes & fileapi::kFileAttributeReparsePoint) != 0) {
     return refused + "it is a reparse point (a link or a junction), which may lead anywhere";
   }
   fileapi::Security security;
-  const std::uint32_t error = api.GetSecurity(folder.c_str(), &security);
+  const std::uint32_t error = api.GetSecurity(path.c_str(), &security);
   if (error != 0) return refused + "its permissions cannot be read: " + SystemWords(api, error);
   if (!Trusted(security.owner, user)) {
     return refused + "it is owned by " + Named(security.owner) + ", who may change it";
@@ -128,10 +132,63 @@ std::string UntrustedFolder(Api& api, const std::string& folder, std::uint32_t a
     // Deny entries only take away; those that apply to what is made inside only are not the
     // folder's own.
     if (ace.type != kAccessAllowed || (ace.flags & kInheritOnly) != 0) continue;
-    if ((ace.mask & kChanges) != 0 && !Trusted(ace.sid, user)) {
-      return refused + Named(ace.sid) + " may write, add or delete in it";
+    if ((ace.mask & mask) != 0 && !Trusted(ace.sid, user)) {
+      return refused + Named(ace.sid) + " may " + allows;
     }
   }
+  return std::string();
+}
+
+}  // namespace
+
+std::string UntrustedFolder(Api& api, const std::string& folder, std::uint32_t attributes) {
+  return Untrusted(api, folder, attributes, "will not write in " + folder, kChanges,
+                   "write, add or delete in it");
+}
+
+std::string ReadCredentials(Api& api, const std::string& path, std::string& credentials) {
+  credentials.clear();
+  const std::string what = "the credentials file " + path;
+  const std::uint32_t attributes = api.GetFileAttributesA(path.c_str());
+  if (attributes == fileapi::kInvalidFileAttributes) {
+    const std::uint32_t error = api.GetLastError();
+    if (error == fileapi::kErrorFileNotFound || error == fileapi::kErrorPathNotFound) {
+      return what + ": no such file";
+    }
+    return what + ": " + Why(api, error);
+  }
+  if ((attributes & fileapi::kFileAttributeDirectory) != 0) return what + " is a folder";
+  // Its folder too: who may change the folder may put another file in the file's place.
+  const std::string::size_type slash = path.find_last_of("\\/");
+  const std::string folder = slash == std::string::npos             ? std::string(".")
+                             : slash == 0 || path[slash - 1] == ':' ? path.substr(0, slash + 1)
+                                                                    : path.substr(0, slash);
+  const std::string refusal = "will not read " + what;
+  std::string untrusted =
+      Untrusted(api, path, attributes, refusal, kChanges | kReads, "read or change it");
+  if (untrusted.empty()) {
+    const std::uint32_t folderAttributes = api.GetFileAttributesA(folder.c_str());
+    untrusted = Untrusted(
+        api, folder, folderAttributes == fileapi::kInvalidFileAttributes ? 0 : folderAttributes,
+        refusal + " in " + folder, kChanges, "write, add or delete in it");
+  }
+  if (!untrusted.empty()) return untrusted;
+  File file(api, api.CreateFileA(path.c_str(), fileapi::kGenericRead, fileapi::kFileShareRead,
+                                 fileapi::kOpenExisting, fileapi::kFileAttributeNormal));
+  if (!file.Open()) return "cannot read " + what + ": " + Why(api, api.GetLastError());
+  char buffer[1024];
+  std::uint32_t count = 0;
+  if (api.ReadFile(file.Get(), buffer, sizeof buffer, &count) == 0) {
+    return "cannot read " + what + ": " + Why(api, api.GetLastError());
+  }
+  file.Close();
+  std::string line(buffer, count);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  const std::string::size_type colon = line.find(':');
+  if (colon == std::string::npos || colon == 0 || count == sizeof buffer) {
+    return what + " does not hold one line USER:PASSWORD";
+  }
+  credentials = line;
   return std::string();
 }
 

@@ -21,6 +21,13 @@ std::string WriteStandardOutput(fileapi::Api& api, const std::string& text);
 // delete in it; "" when it may, and always off NT and for an ordinary user.
 std::string UntrustedFolder(fileapi::Api& api, const std::string& folder, std::uint32_t attributes);
 
+// The credentials of --push's --credentials FILE, its one line USER:PASSWORD (a line end after it
+// is not theirs), in credentials: "" when read, else why not. As SYSTEM or an administrator on
+// NT, osinfo refuses a file that anyone but SYSTEM, the Administrators, TrustedInstaller and the
+// user it runs as may read or change, or whose folder such another may change, as UntrustedFolder
+// does.
+std::string ReadCredentials(fileapi::Api& api, const std::string& path, std::string& credentials);
+
 // Writes text to folder\name so that a reader at any moment finds the old file or the new one
 // whole: first to a new temporary file in the same folder, of a name no other user can
 // foresee and that does not end as name does, then renamed over name in one step; not in a

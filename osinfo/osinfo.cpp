@@ -113,6 +113,20 @@ int PrintPlain() {
   return status;
 }
 
+// --credentials FILE's path, or null without it.
+const char* credentialsFile = nullptr;
+
+// The credentials of credentialsFile into credentials, "" without it: false, and why told, when
+// the file cannot be trusted or read.
+bool Credentials(std::string& credentials) {
+  credentials.clear();
+  if (credentialsFile == nullptr) return true;
+  const std::string failure = ReadCredentials(fileapi::System(), credentialsFile, credentials);
+  if (failure.empty()) return true;
+  Complain(failure);
+  return false;
+}
+
 // The metrics, on standard output or in place of DIR\zorvik_osinfo.prom, and to the Pushgateway
 // at url: each tried, each failure told.
 int PrintPrometheus(const char* folder, const char* url = nullptr) {
@@ -126,7 +140,9 @@ int PrintPrometheus(const char* folder, const char* url = nullptr) {
     Complain(failure);
     status = 1;
   }
-  if (url != nullptr && PushMetrics(netapi::System(), url, text, failure) != 0) {
+  std::string credentials;
+  if (url != nullptr && !Credentials(credentials)) return 1;
+  if (url != nullptr && PushMetrics(netapi::System(), url, text, failure, credentials) != 0) {
     Complain(failure);
     status = 1;
   }
@@ -141,6 +157,8 @@ int Push(const char* folder, const char* url) {
     Complain(failure);
     return 1;
   }
+  std::string credentials;
+  if (!Credentials(credentials)) return 1;
   return PrintPrometheus(folder, url);
 }
 
@@ -150,10 +168,10 @@ TScheduler Scheduler() { return zorvik::TWinInfo::Version().Major >= 6 ? tsVersi
 // osinfo --schedule: the task that runs osinfo --textfile DIR, or --push URL.
 int Task(const char* folder, const char* url, const char* minutes) {
   std::string failure;
-  const int status =
-      url != nullptr
-          ? SchedulePush(taskapi::System(), fileapi::System(), url, minutes, failure, Scheduler())
-          : Schedule(taskapi::System(), fileapi::System(), folder, minutes, failure, Scheduler());
+  const int status = url != nullptr ? SchedulePush(taskapi::System(), fileapi::System(), url,
+                                                   minutes, failure, Scheduler(), credentialsFile)
+                                    : Schedule(taskapi::System(), fileapi::System(), folder,
+                                               minutes, failure, Scheduler());
   if (status != 0) Complain(failure);
   return status;
 }
@@ -163,7 +181,9 @@ int Untask(const char* folder, const char* url) {
   std::string failure;
   int status = Unschedule(taskapi::System(), fileapi::System(), folder, failure, Scheduler());
   if (status != 0) Complain(failure);
-  if (url != nullptr && DeleteGroup(netapi::System(), url, failure) != 0) {
+  std::string credentials;
+  if (url != nullptr && !Credentials(credentials)) return 1;
+  if (url != nullptr && DeleteGroup(netapi::System(), url, failure, credentials) != 0) {
     Complain(failure);
     status = 1;
   }
@@ -175,13 +195,18 @@ constexpr const char* kUsage =
     "               --unschedule [DIR] | --push URL | --textfile DIR --push URL |\n"
     "               --schedule --push URL [MINUTES] | --unschedule --push URL |\n"
     "               --help | --version]\n"
+    "              [--credentials FILE, with --push over https://]\n"
     "  (none)          the one line, a few answers and the 31-line report\n"
     "  --json          one JSON object, for scripts\n"
     "  --prometheus    the metrics in Prometheus's text format\n"
     "  --textfile DIR  the metrics in place of DIR\\zorvik_osinfo.prom, replaced whole,\n"
     "                  for a textfile collector\n"
-    "  --push URL      the metrics to the Pushgateway at URL (http://HOST[:PORT]), as this\n"
-    "                  machine's group, which they replace; 10 s to connect, 30 s in all\n"
+    "  --push URL      the metrics to the Pushgateway at URL (http://HOST[:PORT][/PATH], or\n"
+    "                  https:// from Windows 2000 SP3 and XP SP1 on), as this machine's\n"
+    "                  group, which they replace; 10 s to connect, 30 s in all\n"
+    "  --credentials FILE\n"
+    "                  with --push https://: basic authentication from FILE's one line\n"
+    "                  USER:PASSWORD, which only SYSTEM and the Administrators may read\n"
     "  --schedule DIR [MINUTES]\n"
     "                  a task that runs --textfile DIR as SYSTEM every MINUTES (60);\n"
     "                  Windows 2000 on, from an administrator's prompt\n"
@@ -205,6 +230,27 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_TEXT);
   _setmode(_fileno(stderr), _O_TEXT);
 #endif
+  // --credentials FILE, wherever it stands, goes with --push alone.
+  std::vector<char*> given(argv, argv + argc);
+  for (std::size_t i = 1; i < given.size(); ++i) {
+    if (!Is(given[i], "--credentials")) continue;
+    if (i + 1 >= given.size() || credentialsFile != nullptr) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    credentialsFile = given[i + 1];
+    given.erase(given.begin() + static_cast<std::ptrdiff_t>(i),
+                given.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
+  }
+  argc = static_cast<int>(given.size());
+  argv = given.data();
+  bool pushes = false;
+  for (int i = 1; i < argc; ++i) pushes = pushes || Is(argv[i], "--push");
+  if (credentialsFile != nullptr && !pushes) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   if (argc == 1) return PrintPlain();
   if (argc == 2 && Is(argv[1], "--json")) return PrintJson();
   if (argc == 2 && Is(argv[1], "--prometheus")) return PrintPrometheus(nullptr);

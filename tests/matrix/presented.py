@@ -202,7 +202,7 @@ class Machine:
 def write_values(state, values):
     """Writes {(key, name, view): (type, data) or None (deleted)} with one regedit: one Wine
     process rather than one a value. A name of None is the key itself, made by ("KEY", "") and
-    deleted with all it holds by None. REG_MULTI_SZ's data is a list of texts. The 32-bit view of
+    deleted with all it holds by None. REG_MULTI_SZ's data is a list of texts, REG_BINARY's bytes. The 32-bit view of
     a 64-bit prefix's SOFTWARE is its Wow6432Node key, which a .reg file names directly. The file
     stays in the session's folder."""
     sections = {}
@@ -218,6 +218,10 @@ def write_values(state, values):
             data = "-"
         elif value[0] == "REG_DWORD":
             data = f"dword:{int(value[1], 0):08x}"
+        elif value[0] == "REG_BINARY":
+            # Bytes, or the hexadecimal text that reg query shows of them.
+            raw = value[1] if isinstance(value[1], bytes) else bytes.fromhex(value[1])
+            data = "hex:" + ",".join(f"{byte:02x}" for byte in raw)
         elif value[0] == "REG_MULTI_SZ":
             data = "hex(7):" + ",".join(f"{byte:02x}" for byte in
                                         "".join(text + "\0" for text in value[1] + [""])

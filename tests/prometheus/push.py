@@ -162,7 +162,7 @@ def misbehaving_failures(state, osinfo):
         ("a redirect", f"http://127.0.0.1:{servers['redirect'].port}/",
          "the gateway answered 302 Found, a redirect, which osinfo does not follow"),
         ("an ftp:// address", f"ftp://127.0.0.1:{ftp.port}/",
-         f"only an http:// address is taken, not ftp://127.0.0.1:{ftp.port}/"),
+         f"only an http:// or https:// address is taken, not ftp://127.0.0.1:{ftp.port}/"),
     ]
     results = {}
     try:

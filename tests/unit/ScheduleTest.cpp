@@ -60,15 +60,26 @@ class FakeFiles final : public fileapi::Api {
  public:
   std::set<std::string> files;
   std::set<std::string> refused;
+  std::map<std::string, std::string> contents;  // the files that may be read
 
-  std::uint32_t GetFileAttributesA(const char*) override { return fileapi::kInvalidFileAttributes; }
-  fileapi::Handle CreateFileA(const char*, std::uint32_t, std::uint32_t, std::uint32_t,
+  std::uint32_t GetFileAttributesA(const char* path) override {
+    error_ = fileapi::kErrorFileNotFound;
+    return contents.count(path) != 0 ? fileapi::kFileAttributeNormal
+                                     : fileapi::kInvalidFileAttributes;
+  }
+  fileapi::Handle CreateFileA(const char* path, std::uint32_t, std::uint32_t, std::uint32_t,
                               std::uint32_t) override {
-    return fileapi::InvalidHandle();
+    reading_ = contents.count(path) != 0 ? contents[path] : std::string();
+    return contents.count(path) != 0 ? reinterpret_cast<fileapi::Handle>(std::uintptr_t{8})
+                                     : fileapi::InvalidHandle();
+  }
+  int ReadFile(fileapi::Handle, void* data, std::uint32_t size, std::uint32_t* read) override {
+    *read = static_cast<std::uint32_t>(reading_.copy(static_cast<char*>(data), size));
+    return 1;
   }
   int WriteFile(fileapi::Handle, const void*, std::uint32_t, std::uint32_t*) override { return 0; }
   int FlushFileBuffers(fileapi::Handle) override { return 0; }
-  int CloseHandle(fileapi::Handle) override { return 0; }
+  int CloseHandle(fileapi::Handle) override { return 1; }
   int MoveFileExA(const char*, const char*, std::uint32_t) override { return 0; }
   int MoveFileA(const char*, const char*) override { return 0; }
   int DeleteFileA(const char* path) override {
@@ -94,6 +105,7 @@ class FakeFiles final : public fileapi::Api {
 
  private:
   std::uint32_t error_ = 0;
+  std::string reading_;
 };
 
 // A command line split as the C run-time of a Windows program splits it.
@@ -289,6 +301,31 @@ TEST(ScheduleTest, ThePushTaskAndTaskScheduler10) {
   EXPECT_EQ(Split(Element(scheduler.tasks["Zorvik osinfo"], "Arguments")),
             (std::vector<std::string>{"--push", "http://gw:9091"}));
   EXPECT_EQ(Element(scheduler.tasks["Zorvik osinfo"], "Interval"), "PT15M");
+  // Over https://, with credentials: the task holds the file's path, never what it holds, and
+  // only a file that osinfo would read now.
+  files.contents["C:\\Zorvik\\gateway.txt"] = "site-lyon:s3cret\n";
+  ASSERT_EQ(SchedulePush(scheduler, files, "https://gw:9443", "15", complaint, tsVersion2,
+                         "C:\\Zorvik\\gateway.txt"),
+            0)
+      << complaint;
+  EXPECT_EQ(Split(Element(scheduler.tasks["Zorvik osinfo"], "Arguments")),
+            (std::vector<std::string>{"--push", "https://gw:9443", "--credentials",
+                                      "C:\\Zorvik\\gateway.txt"}));
+  EXPECT_EQ(scheduler.tasks["Zorvik osinfo"].find("s3cret"), std::string::npos);
+  const struct {
+    const char* file;
+    const char* complaint;
+  } refusedFiles[] = {
+      {"C:\\Zorvik\\none.txt", "the credentials file C:\\Zorvik\\none.txt: no such file"},
+      {"gateway.txt", "the credentials file must be a full path, as C:\\folder\\file: gateway.txt"},
+  };
+  for (const auto& row : refusedFiles) {
+    FakeScheduler fresh;
+    EXPECT_EQ(SchedulePush(fresh, files, "https://gw", nullptr, complaint, tsVersion2, row.file),
+              1);
+    EXPECT_EQ(complaint.substr(0, std::string(row.complaint).size()), row.complaint) << complaint;
+    EXPECT_TRUE(fresh.tasks.empty());
+  }
   // Task Scheduler 1.0, on 2000, XP and 2003: a work item with the same command line, started
   // at the local time.
   struct Case {
@@ -329,7 +366,7 @@ TEST(ScheduleTest, ThePushTaskAndTaskScheduler10) {
   // no Task Scheduler at all.
   FakeScheduler none;
   EXPECT_EQ(SchedulePush(none, files, "ftp://gw/", nullptr, complaint), 1);
-  EXPECT_EQ(complaint, "only an http:// address is taken, not ftp://gw/");
+  EXPECT_EQ(complaint, "only an http:// or https:// address is taken, not ftp://gw/");
   EXPECT_TRUE(none.tasks.empty() && none.jobs.empty());
   none.fails = taskapi::kNoTaskScheduler2;
   EXPECT_EQ(SchedulePush(none, files, "http://gw", nullptr, complaint, tsVersion1), 1);

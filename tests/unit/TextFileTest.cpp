@@ -33,6 +33,7 @@ class FakeDrive final : public fileapi::Api {
   bool administrator = true;
   std::uint32_t unreadable = 0;
   fileapi::Security security{"S-1-5-32-544", true, {}};
+  std::map<std::string, fileapi::Security> securities;  // a path's own, else security
 
   // The open handles.
   std::size_t Open() const { return open_.size(); }
@@ -49,6 +50,18 @@ class FakeDrive final : public fileapi::Api {
   }
   fileapi::Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t share,
                               std::uint32_t disposition, std::uint32_t) override {
+    if (access == fileapi::kGenericRead) {
+      EXPECT_EQ(share, fileapi::kFileShareRead);
+      EXPECT_EQ(disposition, fileapi::kOpenExisting);
+      if (Fails("CreateFileA")) return fileapi::InvalidHandle();
+      if (files.count(path) == 0) {
+        Error(fileapi::kErrorFileNotFound);
+        return fileapi::InvalidHandle();
+      }
+      const fileapi::Handle handle = reinterpret_cast<fileapi::Handle>(next_++);
+      open_[handle] = path;
+      return handle;
+    }
     EXPECT_EQ(access, fileapi::kGenericWrite);
     EXPECT_EQ(share, 0u);                         // nobody reads a half-written file
     EXPECT_EQ(disposition, fileapi::kCreateNew);  // never a file or link put there first
@@ -79,6 +92,14 @@ class FakeDrive final : public fileapi::Api {
       files[open_[file]].append(bytes, size);
     }
     *written_ = size;
+    return 1;
+  }
+  int ReadFile(fileapi::Handle file, void* data, std::uint32_t size, std::uint32_t* read) override {
+    *read = 0;
+    if (Fails("ReadFile")) return 0;
+    if (open_.count(file) == 0) return Error(kInvalidHandle);
+    const std::string& text = files[open_[file]];
+    *read = static_cast<std::uint32_t>(text.copy(static_cast<char*>(data), size));
     return 1;
   }
   int FlushFileBuffers(fileapi::Handle file) override {
@@ -118,8 +139,9 @@ class FakeDrive final : public fileapi::Api {
     *admin = administrator;
     return nt;
   }
-  std::uint32_t GetSecurity(const char*, fileapi::Security* out) override {
-    *out = security;
+  std::uint32_t GetSecurity(const char* path, fileapi::Security* out) override {
+    const auto own = securities.find(path);
+    *out = own != securities.end() ? own->second : security;
     return unreadable;
   }
   fileapi::Handle GetStdHandle(std::uint32_t which) override {
@@ -466,6 +488,78 @@ TEST(UntrustedFolder, WhoMayChangeTheFolderThatSystemWritesIn) {
   EXPECT_TRUE(shared.files.empty());
 }
 
+// --credentials FILE: its one line, refused where others may read or change it or its folder,
+// and each way reading it fails.
+TEST(Credentials, OneLineThatOnlyTheTrustedMayRead) {
+  const fileapi::Ace system{0, 0, 0x1F01FF, "S-1-5-18"};
+  const fileapi::Ace admins{0, 0, 0x1F01FF, "S-1-5-32-544"};
+  const std::string file = "C:\\out\\gateway.txt";
+  struct Row {
+    const char* what;
+    void (*make)(FakeDrive&);
+    const char* failure;  // "" when read
+    const char* credentials;
+  };
+  const Row rows[] = {
+      {"SYSTEM and the Administrators only", [](FakeDrive&) {}, "", "site-lyon:s3cret:x"},
+      {"with its line end", [](FakeDrive& f) { f.files["C:\\out\\gateway.txt"] = "u:p\r\n"; }, "",
+       "u:p"},
+      {"Users may read it",
+       [](FakeDrive& f) {
+         f.securities["C:\\out\\gateway.txt"].aces.push_back({0, 0, 0x120089, "S-1-5-32-545"});
+       },
+       "will not read the credentials file C:\\out\\gateway.txt as SYSTEM: Users (S-1-5-32-545) "
+       "may read or change it",
+       ""},
+      {"Everyone's GENERIC_READ",
+       [](FakeDrive& f) {
+         f.securities["C:\\out\\gateway.txt"].aces.push_back({0, 0, 0x80000000, "S-1-1-0"});
+       },
+       "will not read the credentials file C:\\out\\gateway.txt as SYSTEM: Everyone (S-1-1-0) may "
+       "read or change it",
+       ""},
+      {"Users may add files in its folder",
+       [](FakeDrive& f) {
+         f.securities["C:\\out"].aces.push_back({0, 0, 0x2, "S-1-5-32-545"});
+       },
+       "will not read the credentials file C:\\out\\gateway.txt in C:\\out as SYSTEM: Users "
+       "(S-1-5-32-545) may write, add or delete in it",
+       ""},
+      {"owned by another",
+       [](FakeDrive& f) { f.securities["C:\\out\\gateway.txt"].owner = "S-1-5-21-1-2-3-1001"; },
+       "will not read the credentials file C:\\out\\gateway.txt as SYSTEM: it is owned by "
+       "S-1-5-21-1-2-3-1001, who may change it",
+       ""},
+      {"an ordinary user's own file, that others may read",
+       [](FakeDrive& f) {
+         f.user = "S-1-5-21-1-2-3-1000";
+         f.administrator = false;
+         f.securities["C:\\out\\gateway.txt"].aces.push_back({0, 0, 0x120089, "S-1-1-0"});
+       },
+       "", "site-lyon:s3cret:x"},
+      {"no file", [](FakeDrive& f) { f.files.clear(); },
+       "the credentials file C:\\out\\gateway.txt: no such file", ""},
+      {"no colon", [](FakeDrive& f) { f.files["C:\\out\\gateway.txt"] = "password\n"; },
+       "the credentials file C:\\out\\gateway.txt does not hold one line USER:PASSWORD", ""},
+      {"no user", [](FakeDrive& f) { f.files["C:\\out\\gateway.txt"] = ":password\n"; },
+       "the credentials file C:\\out\\gateway.txt does not hold one line USER:PASSWORD", ""},
+      {"unreadable", [](FakeDrive& f) { f.failures["ReadFile#1"] = kAccessDenied; },
+       "cannot read the credentials file C:\\out\\gateway.txt: Access is denied", ""},
+  };
+  for (const Row& row : rows) {
+    FakeDrive drive;
+    drive.nt = true;
+    drive.security.aces = {system, admins};
+    drive.files[file] = "site-lyon:s3cret:x\n";
+    drive.securities[file] = drive.securities["C:\\out"] = drive.security;
+    row.make(drive);
+    std::string credentials = "stale";
+    EXPECT_EQ(ReadCredentials(drive, file, credentials), row.failure) << row.what;
+    EXPECT_EQ(credentials, row.credentials) << row.what;
+    EXPECT_EQ(drive.Open(), 0u) << row.what;
+  }
+}
+
 // Each right alone, given to Users on the folder: those that let another account change the
 // folder or what is in it are refused, the others are not.
 TEST(UntrustedFolder, RightByRight) {
@@ -475,24 +569,15 @@ TEST(UntrustedFolder, RightByRight) {
     bool changes;
   };
   const Row rows[] = {
-      {"FILE_ADD_FILE", 0x2, true},
-      {"FILE_ADD_SUBDIRECTORY", 0x4, true},
-      {"FILE_WRITE_EA", 0x10, true},
-      {"FILE_DELETE_CHILD", 0x40, true},
-      {"FILE_WRITE_ATTRIBUTES", 0x100, true},
-      {"DELETE", 0x10000, true},
-      {"WRITE_DAC", 0x40000, true},
-      {"WRITE_OWNER", 0x80000, true},
-      {"GENERIC_ALL", 0x10000000, true},
-      {"GENERIC_WRITE", 0x40000000, true},
-      {"FILE_LIST_DIRECTORY", 0x1, false},
-      {"FILE_READ_EA", 0x8, false},
-      {"FILE_TRAVERSE", 0x20, false},
-      {"FILE_READ_ATTRIBUTES", 0x80, false},
-      {"READ_CONTROL", 0x20000, false},
-      {"SYNCHRONIZE", 0x100000, false},
-      {"GENERIC_EXECUTE", 0x20000000, false},
-      {"GENERIC_READ", 0x80000000, false},
+      {"FILE_ADD_FILE", 0x2, true},           {"FILE_ADD_SUBDIRECTORY", 0x4, true},
+      {"FILE_WRITE_EA", 0x10, true},          {"FILE_DELETE_CHILD", 0x40, true},
+      {"FILE_WRITE_ATTRIBUTES", 0x100, true}, {"DELETE", 0x10000, true},
+      {"WRITE_DAC", 0x40000, true},           {"WRITE_OWNER", 0x80000, true},
+      {"GENERIC_ALL", 0x10000000, true},      {"GENERIC_WRITE", 0x40000000, true},
+      {"FILE_LIST_DIRECTORY", 0x1, false},    {"FILE_READ_EA", 0x8, false},
+      {"FILE_TRAVERSE", 0x20, false},         {"FILE_READ_ATTRIBUTES", 0x80, false},
+      {"READ_CONTROL", 0x20000, false},       {"SYNCHRONIZE", 0x100000, false},
+      {"GENERIC_EXECUTE", 0x20000000, false}, {"GENERIC_READ", 0x80000000, false},
   };
   for (const Row& row : rows) {
     FakeDrive folder;
