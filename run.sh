@@ -4,7 +4,8 @@
 # prints the report read from the window and saves a screenshot.
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
-tools/install-deps.sh
+# Only what the demo needs: the tests' servers, browsers and other compilers are ./test.sh's.
+tools/install-deps.sh demo
 # The program that ships: 32-bit, under WOW64 in Wine's 64-bit prefix.
 tools/configure-preset.sh mingw-i686
 cmake --build --preset mingw-i686 -j"$(nproc)" --target ZorvikDemo zauto >/dev/null

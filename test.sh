@@ -6,9 +6,10 @@ tools/install-deps.sh
 # Formatting is part of the build's hygiene.
 git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
-# Four chains at once, none of which needs another's build: each Linux build and its tests, and
-# for each architecture the programs (mingw-i686, mingw-x86_64), then the tests of them. Each
-# chain's output goes to build/logs/CHAIN.log and is shown when the chain ends.
+# Five chains at once, none of which needs another's build: each Linux build and its tests, for
+# each architecture the programs (mingw-i686, mingw-x86_64), then the tests of them, and the Wine
+# tests' prefix template. Each chain's output goes to build/logs/CHAIN.log and is shown when the
+# chain ends.
 build() {  # build PRESET...: configures and builds each, in turn
   for preset; do
     tools/configure-preset.sh "$preset"
@@ -40,7 +41,7 @@ done
 [ $failed -eq 0 ] || exit 1
 
 tools/check-pe.sh build/mingw-i686/app/ZorvikDemo.exe
-# The release ZIPs: the program and the developer ZIP, and the 64-bit developer ZIP.
+# The release ZIPs and MSIs of each architecture: the program ZIP, the developer ZIP and the MSI.
 for preset in mingw-i686 mingw-x86_64; do
   cmake --build --preset "$preset" --target package >/dev/null
   tools/check-package.sh "build/$preset"

@@ -8,16 +8,26 @@
 # program with. Where the
 # kernel runs no 32-bit code, 32-bit Wine runs under qemu's user-mode emulation,
 # registered for 32-bit programs with binfmt_misc (again after each reboot).
+#
+# tools/install-deps.sh demo installs only what ./run.sh needs to build the 32-bit programs and
+# show the window: the MinGW compilers, the 486 run-time's sources, Wine, Xvfb and ImageMagick.
 set -euo pipefail
-packages=(
-  cmake make ninja-build g++ clang clang-format ruby-mdl libclang-rt-14-dev lld llvm googletest libgtest-dev git
-  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine64 xvfb fonts-wine fonts-liberation2 imagemagick zip unzip curl python3 pkgconf
-  gcc-12-source patch patchutils
+demo=(
+  cmake make ninja-build g++ git g++-mingw-w64-i686-win32 binutils-mingw-w64-i686
+  wine wine64 xvfb fonts-wine fonts-liberation2 imagemagick python3 gcc-12-source patch patchutils
+)
+packages=("${demo[@]}"
+  clang clang-format ruby-mdl libclang-rt-14-dev lld llvm googletest libgtest-dev
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  binutils-mingw-w64-x86-64 zip unzip curl pkgconf
   prometheus prometheus-node-exporter prometheus-pushgateway prometheus-alertmanager wixl msitools
   golang-go rustc libstd-rust-dev-windows chromium
 )
+only_demo=false
+if [ "${1:-}" = demo ]; then
+  only_demo=true
+  packages=("${demo[@]}")
+fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 apt_install() {
@@ -37,7 +47,7 @@ fi
 
 # The npm package is packed, installed and tested with Node and npm: the
 # machine's own where it has them, else Debian's.
-if ! command -v npm >/dev/null; then
+if ! $only_demo && ! command -v npm >/dev/null; then
   echo "Installing: nodejs npm"
   $sudo apt-get update -qq
   apt_install nodejs npm

@@ -2,13 +2,17 @@
 """tools/lifecycle.py rules [--output FILE] [TABLE...] | write | check: the lifecycle table's
 two forms, made from its one source, library/lifecycle/lifecycle.tsv.
 
-  rules [--output FILE] [TABLE...]
+  rules [--output FILE [--fresh]] [TABLE...]
                     prints (or writes to FILE, replaced whole, and only once every row is read)
                     the rules that a fleet's Prometheus loads (the file
                     prometheus/zorvik_lifecycle.rules.yml): one constant series a row, with its
                     release, its build or service pack and its channel. Given tables, their rows
                     are read after the source's and take the place of its rows of the same
                     release, channel and key: a row of a new feature update, or a changed date.
+                    The file keeps, in comments of its own ("#= " and the row), every row that it
+                    holds beyond the source; the next run into the same FILE reads them after
+                    the source and before its tables, so that no earlier table's row is lost.
+                    --fresh starts over from the source and the tables given.
   write             writes that file and osinfo's own table (library/lifecycle/LifecycleRows.inc).
   check             says whether both files are what the source makes (exit status 1 if not).
 
@@ -67,13 +71,16 @@ def parse_date(text, where):
         raise TableError(f"{where}: {text!r} is not a date (YYYY-MM-DD)") from None
 
 
-def read(path, rows=None, table_date=None):
-    """The rows of a table file, as {(release, channel, key): row}, after those given: a row is
-    {"release", "channel", "key" ("build 19045", "sp 3", "any"), "end", "esu" (or None),
-    "comment"}, in the order read. Raises TableError with the file and line of a bad row."""
+def read(path, rows=None, table_date=None, text=None):
+    """The rows of a table file (or of text, named as path), as {(release, channel, key): row},
+    after those given: a row is {"release", "channel", "key" ("build 19045", "sp 3", "any"),
+    "end", "esu" (or None), "comment"}, in the order read. Raises TableError with the file and
+    line of a bad row."""
     rows = dict(rows or {})
-    with open(path, encoding="utf-8") as f:
-        lines = f.read().split("\n")
+    if text is None:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    lines = text.split("\n")
     comment = None
     for number, line in enumerate(lines, 1):
         where = f"{path}:{number}"
@@ -261,6 +268,37 @@ def stale(files):
     return count
 
 
+# How a rules file keeps the rows it holds beyond the source: one comment line each.
+KEPT = "#= "
+
+
+def kept_text(path):
+    """The rows that a rules file made here keeps, as a table's text; "" for none or no file."""
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="utf-8") as f:
+        return "".join(line[len(KEPT):] for line in f if line.startswith(KEPT))
+
+
+def keeping(lines):
+    """The comment block that keeps those table lines in a rules file."""
+    if not lines:
+        return ""
+    return ("# The rows beyond the source that made this file, in its form: the next\n"
+            "# `rules --output` into this file reads them again, unless --fresh.\n" +
+            "".join(f"{KEPT}{line}\n" for line in lines))
+
+
+def output_arguments(args):
+    """(FILE or None, fresh, the rest) of rules' arguments."""
+    output, fresh = None, False
+    if args[:1] == ["--output"] and len(args) >= 2:
+        output, args = args[1], args[2:]
+        if args[:1] == ["--fresh"]:
+            fresh, args = True, args[1:]
+    return output, fresh, args
+
+
 def emit(text, output):
     """The rules on standard output, or written whole to output."""
     if output is None:
@@ -278,15 +316,22 @@ def made():
 def main(args):
     try:
         if args and args[0] == "rules":
-            output, tables = None, args[1:]
-            if tables[:1] == ["--output"] and len(tables) >= 2:
-                output, tables = tables[1], tables[2:]
-            rows, table_date = read(SOURCE)
+            output, fresh, tables = output_arguments(args[1:])
+            source, source_date = read(SOURCE)
+            rows, table_date = source, source_date
+            kept = kept_text(output) if output and not fresh else ""
+            if kept:
+                rows, table_date = read(f"{output} (its kept rows)", rows, table_date, kept)
             for extra in tables:
                 rows, table_date = read(extra, rows, table_date)
             names = ", ".join(["library/lifecycle/lifecycle.tsv"] +
+                              (["the rows it kept"] if kept else []) +
                               [os.path.basename(extra) for extra in tables])
-            emit(rules(rows, table_date, names), output)
+            beyond = ([f"table_date\t{table_date}"] if table_date != source_date else []) + [
+                f"{row['release']}\t{row['channel']}\t{row['key']}\t{row['end'].isoformat()}\t"
+                f"{row['esu'].isoformat() if row['esu'] else '-'}"
+                for key, row in rows.items() if source.get(key) != row]
+            emit(rules(rows, table_date, names) + keeping(beyond), output)
             return 0
         if args == ["write"]:
             write_made(made())

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""tools/updates.py rules [--output FILE] [--from SOURCE] [TABLE...] | write | check [REFERENCE...]: the monthly
+"""tools/updates.py rules [--output FILE [--fresh]] [--from SOURCE] [TABLE...] | write | check [REFERENCE...]: the monthly
 updates table's form for a fleet's Prometheus, made from its one source in the repository,
 library/updates/windows-updates.tsv.
 
-  rules [--output FILE] [TABLE...]
+  rules [--output FILE [--fresh]] [TABLE...]
                     prints (or writes to FILE, replaced whole, and only once every row is read)
                     the rules that a fleet's Prometheus loads (the file
                     prometheus/zorvik_updates.rules.yml): for each update, constant series of
                     its day and of what a machine on it lacks; for each build and line, its
                     newest updates. Given tables, in the source's form, their rows are read after
                     the source's and take the place of its rows of the same build, UBR and line:
-                    the month's new updates, with no new osinfo on any machine. --from reads
+                    the month's new updates, with no new osinfo on any machine. The file keeps,
+                    in comments of its own ("#= " and the row), every row and line that it holds
+                    beyond the source; the next run into the same FILE reads them after the
+                    source and before its tables, so that no month is lost by writing the next.
+                    --fresh starts over from the source and the tables given. --from reads
                     SOURCE in place of the repository's table.
   write             writes that file, osinfo's copy of the table (osinfo/UpdateRows.inc), which
                     the npm package's osinfo.exe carries too, the library's first UBR of each
@@ -77,13 +81,14 @@ class Table:
         return name if name and ubr >= first else ""
 
 
-def read(path, table=None, mended=False):
-    """The table of a file, after the one given, whose rows and lines its own replace; mended,
-    with the source's mends of the reference made first. Raises TableError with the file and line
-    of a bad row."""
+def read(path, table=None, mended=False, text=None):
+    """The table of a file (or of text, named as path), after the one given, whose rows and lines
+    its own replace; mended, with the source's mends of the reference made first. Raises
+    TableError with the file and line of a bad row."""
     table = Table(table.rows if table else None, table.lines if table else None)
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
+    if text is None:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
     for fault, mend in MENDS if mended else ():
         text = text.replace(fault, mend)
     read_rows = []
@@ -354,18 +359,29 @@ def held(source, references):
 def main(args):
     try:
         if args and args[0] == "rules":
-            output, source, tables = None, SOURCE, args[1:]
-            if tables[:1] == ["--output"] and len(tables) >= 2:
-                output, tables = tables[1], tables[2:]
+            source = SOURCE
+            output, fresh, tables = lifecycle.output_arguments(args[1:])
             if tables[:1] == ["--from"] and len(tables) >= 2:
                 source, tables = tables[1], tables[2:]
-            table = read(source)
+            base = read(source)
+            table = base
+            kept = lifecycle.kept_text(output) if output and not fresh else ""
+            if kept:
+                table = read(f"{output} (its kept rows)", table, text=kept)
             for extra in tables:
                 table = read(extra, table)
             names = ", ".join([os.path.relpath(source, ROOT) if source == SOURCE else
                                os.path.basename(source)] +
+                              (["the rows it kept"] if kept else []) +
                               [os.path.basename(extra) for extra in tables])
-            emit(rules(table, names, first_esu_ubrs(table, lifecycle_ends())), output)
+            beyond = [f"line\t{build}\t{name}\t{first}"
+                      for build, (name, first) in sorted(table.lines.items())
+                      if base.lines.get(build) != (name, first)] + [
+                f"{row['build']}\t{row['ubr']}\t{row['released'].isoformat()}\t{row['kb']}\t"
+                f"{row['kind']}\t{row['line']}\t\t"
+                for key, row in table.rows.items() if base.rows.get(key) != row]
+            emit(rules(table, names, first_esu_ubrs(table, lifecycle_ends())) +
+                 lifecycle.keeping(beyond), output)
             return 0
         if args == ["write"]:
             write_made(made())

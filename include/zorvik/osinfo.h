@@ -234,8 +234,8 @@ int ZORVIK_WINAPI ZorvikOSInfoRestartPending(int* kept);
 
 /* 1 when this Windows keeps the ZORVIK_SECURE_BOOT_ value what, storing it through value when
    that is not NULL; 0 when it keeps none, which is never "off"; -1 for a number it does not know
-   or when the question fails (its message in ZorvikOSInfoErrors); 0 is stored but for 1. Since
-   1.3.0. */
+   or when the question fails (its message in ZorvikOSInfoErrors); when it answers 0 or -1, 0 is
+   stored through value (when not NULL). Since 1.3.0. */
 int ZORVIK_WINAPI ZorvikOSInfoSecureBoot(int what, unsigned int* value);
 
 /* The 2023 certificates' status, SecureBoot\Servicing's UEFICA2023Status as Windows writes it

@@ -54,6 +54,49 @@ def example_rows(tool, printf):
         return row, run(), run(table)
 
 
+def next_month(tool, row):
+    """A row of the month after the page's example row: its build's next UBR and the next month's
+    second Tuesday for the updates table, the next build for the lifecycle table."""
+    cells = row.rstrip("\n").split("\t")
+    if tool == "updates.py":
+        day = datetime.date.fromisoformat(cells[2])
+        first = datetime.date(day.year + day.month // 12, day.month % 12 + 1, 1)
+        tuesday = first + datetime.timedelta(days=(1 - first.weekday()) % 7 + 7)
+        cells[1], cells[2], cells[3] = str(int(cells[1]) + 100), tuesday.isoformat(), ""
+    else:
+        cells[2] = f"build {int(cells[2].split()[1]) + 100}"
+    return "\t".join(cells) + "\n"
+
+
+def months_failures(tool, command, row):
+    """The page's command run as a fleet runs it, a month and the month after into one file: the
+    second must keep the first's row, and --fresh start over from the source."""
+    failures = []
+    second = next_month(tool, row)
+    key = (lambda cells: f'ubr: "{cells[1]}"') if tool == "updates.py" else \
+        (lambda cells: f'build: "{cells[2].split()[1]}"')
+    with tempfile.TemporaryDirectory() as scratch:
+        output = os.path.join(scratch, "server.rules.yml")
+        for name, text in (("first.tsv", row), ("second.tsv", second)):
+            with open(os.path.join(scratch, name), "w") as f:
+                f.write(text)
+        run = lambda *args: subprocess.run(
+            ["python3", os.path.join(ROOT, "tools", tool), "rules", "--output", output, *args],
+            capture_output=True, text=True, check=True, cwd=scratch)
+        run("first.tsv")
+        run("second.tsv")
+        rules = open(output).read()
+        for month, text in (("first", row), ("second", second)):
+            if key(text.split("\t")) not in rules:
+                failures.append(f"docs/fleets.md: {command!r} for a month and then the next: the "
+                                f"{month} month's row is not in the file")
+        run("--fresh", "second.tsv")
+        if key(row.split("\t")) in open(output).read():
+            failures.append(f"docs/fleets.md: tools/{tool} rules --fresh kept an earlier month's "
+                            f"row")
+    return failures
+
+
 def examples():
     import updates
     failures = []
@@ -70,6 +113,7 @@ def examples():
             failures.append(f"docs/fleets.md: no printf that writes {name}")
             continue
         row, before, after = example_rows(tool, printf)
+        failures += months_failures(tool, uses[0], row)
         before_lines, after_lines = set(before.splitlines()), set(after.splitlines())
         added = [line for line in after_lines if line not in before_lines]
         gone = [line for line in before_lines if line not in after_lines
@@ -100,6 +144,10 @@ def figures():
     import support_fleet
     import version_matrix
     alerts = page("prometheus/zorvik_osinfo.rules.yml").count("      - alert: ")
+    # The tests that keep their servers' ports apart by one lock.
+    locked = sum(len(names.split()) for names in re.findall(
+        r"set_tests_properties\(([^)]*?) PROPERTIES[^)]*RESOURCE_LOCK loopback_ports",
+        page("tests/prometheus/CMakeLists.txt")))
     versions = len(version_matrix.VERSIONS)
     machines = len([name for version in version_matrix.VERSIONS
                     for name in version_matrix.fleet_names(version)]) + len(support_fleet.PRESENTED)
@@ -109,7 +157,9 @@ def figures():
             ("docs/proof.md", r"All (\d+) match", versions),
             ("docs/proof.md", r"All (\d+) pass", versions),
             ("docs/dll.md", r"each of Wine's (\d+) Windows\s+versions", versions),
-            ("docs/fleets.md", r"dashboard shows and holds (\w+) alerts", alerts)]
+            ("docs/fleets.md", r"dashboard shows and holds (\w+) alerts", alerts),
+            ("docs/building.md", r"and the (\w+) tests that start servers", locked),
+            ("docs/proof.md", r"The (\w+) of them \(", locked)]
     failures = lines_failures()
     for name, pattern, want in held:
         found = re.findall(pattern, page(name))
