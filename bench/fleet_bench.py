@@ -24,7 +24,6 @@ import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -36,7 +35,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "prometheus"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "matrix"))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 
-from fleet import free_port, query, shipped_config, stop, wait_ready  # noqa: E402
+from fleet import free_port, query, shipped_config, start, stop, wait_ready  # noqa: E402
 from synthetic_fleet import textfile  # noqa: E402
 
 GOAL_SECONDS = 1.0
@@ -101,13 +100,6 @@ def global_config(folder, shard_ports):
     with open(os.path.join(folder, "targets", "shards.yml"), "w") as f:
         json.dump([{"targets": [f"127.0.0.1:{port}" for port in shard_ports]}], f)
     return path
-
-
-def start(command, log, servers):
-    process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL)
-    servers.append(process)
-    return process
 
 
 def node_exporter(root, name, text, servers):

@@ -354,6 +354,15 @@ def wait_ready(url, process, log):
     raise RuntimeError(f"{url}: not ready{other}")
 
 
+def start(command, log, servers):
+    """A server started with its output in the file log, and added to servers, which stop()
+    ends."""
+    process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
+                               stdin=subprocess.DEVNULL)
+    servers.append(process)
+    return process
+
+
 def stop(servers):
     """Ends every server started, whatever happened: politely, then for good."""
     for process in servers:

@@ -21,9 +21,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 
-import subprocess  # noqa: E402
-
-from fleet import free_port, query, shipped_copy, stop, verdict, wait_ready  # noqa: E402
+from fleet import free_port, query, shipped_copy, start, stop, verdict, wait_ready  # noqa: E402
 from synthetic_fleet import textfile  # noqa: E402
 
 SHARDS = 3
@@ -53,13 +51,6 @@ def machines_text():
             lines.setdefault(metric, list(help_lines[metric])).append(sample)
     return {instance: (site, "\n".join(line for block in lines.values() for line in block) + "\n")
             for instance, (site, lines) in machines.items()}
-
-
-def start_server(command, log, servers):
-    process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL)
-    servers.append(process)
-    return process
 
 
 def targets_file(path, targets):
@@ -119,13 +110,13 @@ def main(rules):
             os.makedirs(folder)
             with open(os.path.join(folder, "zorvik_osinfo.prom"), "w") as f:
                 f.write(machines[name][1])
-            process = start_server(["prometheus-node-exporter",
+            process = start(["prometheus-node-exporter",
                                     f"--web.listen-address=127.0.0.1:{port}",
                                     "--collector.disable-defaults", "--collector.textfile",
                                     f"--collector.textfile.directory={folder}"],
                                    os.path.join(root, name + ".log"), servers)
             wait_ready(f"http://127.0.0.1:{port}/metrics", process, os.path.join(root, name + ".log"))
-        process = start_server(["prometheus-pushgateway",
+        process = start(["prometheus-pushgateway",
                                 f"--web.listen-address=127.0.0.1:{gateway_port}",
                                 "--persistence.file="], os.path.join(root, "gateway.log"), servers)
         wait_ready(f"http://127.0.0.1:{gateway_port}/metrics", process,
@@ -138,7 +129,7 @@ def main(rules):
         # Alertmanager, which takes the shards' alerts and sends them nowhere.
         with open(os.path.join(root, "alertmanager.yml"), "w") as f:
             f.write("route:\n  receiver: none\n  group_by: ['...']\nreceivers:\n  - name: none\n")
-        process = start_server(["prometheus-alertmanager",
+        process = start(["prometheus-alertmanager",
                                 f"--config.file={os.path.join(root, 'alertmanager.yml')}",
                                 f"--storage.path={os.path.join(root, 'alertmanager')}",
                                 f"--web.listen-address=127.0.0.1:{alertmanager_port}",
@@ -155,7 +146,7 @@ def main(rules):
             port = free_port()
             path = config_folder(rules, os.path.join(root, name), config, replacements, targets)
             log = os.path.join(root, name + ".log")
-            process = start_server(["prometheus", f"--config.file={path}",
+            process = start(["prometheus", f"--config.file={path}",
                                     f"--storage.tsdb.path={os.path.join(root, name, 'tsdb')}",
                                     f"--web.listen-address=127.0.0.1:{port}",
                                     "--rules.alert.resend-delay=1s"], log, servers)

@@ -47,7 +47,7 @@ import updates  # noqa: E402  the monthly updates table
 import version_matrix  # noqa: E402  the versions whose machines the matrix leaves
 from expected_osinfo import expected_support  # noqa: E402
 from fleet import (NAME, Webhook, free_port, json_labels, query, samples,  # noqa: E402
-                   shipped_config, shipped_copy, stop, verdict, wait_ready)
+                   shipped_config, shipped_copy, start, stop, verdict, wait_ready)
 from presented import (CURRENT_VERSION, PRODUCT_OPTIONS, SESSION, WINDOWS, Machine,  # noqa: E402
                        both_views, main_of, present, read_values, run, winpath, write_values)
 
@@ -339,13 +339,6 @@ def support_failures(machines, today):
         if support["state"] != "ended":
             failures.append(f"{name}: {support['state']}, not ended")
     return failures
-
-
-def start(command, log, servers):
-    process = subprocess.Popen(command, stdout=open(log, "w"), stderr=subprocess.STDOUT,
-                               stdin=subprocess.DEVNULL)
-    servers.append(process)
-    return process
 
 
 def resident_kib(process):
