@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "matrix"))
 
 from fleet import free_port, parse_labels, stop, verdict  # noqa: E402
 from presented import (CURRENT_VERSION, PRODUCT_OPTIONS, SESSION, WINDOWS, Machine,  # noqa: E402
-                       both_views, captured, main_of, present, read_values, winpath,
+                       both_views, captured, main_of, present, read_values, started, winpath,
                        write_values)
 from push import Server  # noqa: E402
 
@@ -115,8 +115,9 @@ def trusted_root(der):
 
 
 def pushed(state, osinfo, *args):
-    """osinfo's status and what it said, run with those arguments."""
-    result = captured([SESSION, "run", state, osinfo, *args], timeout=90)
+    """osinfo's status and what it said, run with those arguments (again where Wine says that it
+    started nothing)."""
+    result = started([SESSION, "run", state, osinfo, *args], timeout=90)
     return result.returncode, (result.stdout + result.stderr).decode("latin-1").strip()
 
 

@@ -161,8 +161,9 @@ def main(rules):
                   for n in range(SHARDS)]
         global_port = prometheus("global", "prometheus.global.yml", {},
                                  {"shards": [(f"127.0.0.1:{port}", {}) for port in shards]})
-        # Until the global's counts are the one server's, and every alert has arrived.
-        deadline = time.monotonic() + 60
+        # Until the global's counts are the one server's, and every alert has arrived: on a busy
+        # machine of two processors, the servers' first evaluations take a while.
+        deadline = time.monotonic() + 150
         while True:
             failures = []
             held = [{s["metric"]["instance"] for s in query(port, "zorvik_windows_info")}
