@@ -543,6 +543,12 @@ TEST(Credentials, OneLineThatOnlyTheTrustedMayRead) {
        "the credentials file C:\\out\\gateway.txt does not hold one line USER:PASSWORD", ""},
       {"no user", [](FakeDrive& f) { f.files["C:\\out\\gateway.txt"] = ":password\n"; },
        "the credentials file C:\\out\\gateway.txt does not hold one line USER:PASSWORD", ""},
+      {"more than a line's 1 KiB",
+       [](FakeDrive& f) { f.files["C:\\out\\gateway.txt"] = "u:" + std::string(1022, 'p'); },
+       "the credentials file C:\\out\\gateway.txt does not hold one line USER:PASSWORD", ""},
+      {"a line of just under 1 KiB",
+       [](FakeDrive& f) { f.files["C:\\out\\gateway.txt"] = "u:" + std::string(1021, 'p'); }, "",
+       nullptr},
       {"unreadable", [](FakeDrive& f) { f.failures["ReadFile#1"] = kAccessDenied; },
        "cannot read the credentials file C:\\out\\gateway.txt: Access is denied", ""},
   };
@@ -555,7 +561,9 @@ TEST(Credentials, OneLineThatOnlyTheTrustedMayRead) {
     row.make(drive);
     std::string credentials = "stale";
     EXPECT_EQ(ReadCredentials(drive, file, credentials), row.failure) << row.what;
-    EXPECT_EQ(credentials, row.credentials) << row.what;
+    // nullptr: the file's whole text.
+    EXPECT_EQ(credentials, row.credentials != nullptr ? row.credentials : drive.files[file])
+        << row.what;
     EXPECT_EQ(drive.Open(), 0u) << row.what;
   }
 }
